@@ -1,0 +1,56 @@
+# Builds a PE32+ EFI boot-service driver for x86-64 from C++ sources with clang and
+# lld-link: freestanding, no exceptions, no RTTI, no C or C++ library. The linker map
+# is written beside the image.
+#
+#   add_efi_image(NAME ENTRY symbol KEEP symbol... SOURCES file...)
+#
+# KEEP names symbols the linker must keep although nothing in the image refers to
+# them (the library's dispatch tables, and through them every converter).
+
+find_program(EFI_CLANG NAMES clang++ clang++-14 REQUIRED)
+find_program(EFI_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
+
+set(EFI_COMPILE_FLAGS
+  --target=x86_64-unknown-windows
+  -std=c++20 -O2 -Wall -Wextra -Wno-unused-parameter
+  -ffreestanding -nostdlibinc -fno-builtin-memcpy -fno-builtin-memset
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector
+  -mno-red-zone -mno-stack-arg-probe -fshort-wchar
+  -mgeneral-regs-only
+  -ffunction-sections -fdata-sections)
+
+function(add_efi_image NAME)
+  cmake_parse_arguments(EFI "" "ENTRY" "KEEP;SOURCES" ${ARGN})
+  set(OUT_DIR ${CMAKE_BINARY_DIR}/image)
+  set(OBJECTS)
+  foreach(SOURCE ${EFI_SOURCES})
+    file(RELATIVE_PATH REL ${CMAKE_SOURCE_DIR} ${SOURCE})
+    string(REPLACE "/" "_" OBJ_NAME ${REL})
+    set(OBJECT ${OUT_DIR}/obj/${OBJ_NAME}.obj)
+    add_custom_command(
+      OUTPUT ${OBJECT}
+      COMMAND ${EFI_CLANG} ${EFI_COMPILE_FLAGS} -I${CMAKE_SOURCE_DIR} -MD -MF ${OBJECT}.d -c ${SOURCE} -o ${OBJECT}
+      DEPFILE ${OBJECT}.d
+      DEPENDS ${SOURCE}
+      COMMENT "EFI compile ${REL}"
+      VERBATIM)
+    list(APPEND OBJECTS ${OBJECT})
+  endforeach()
+  set(KEEP_FLAGS)
+  foreach(SYMBOL ${EFI_KEEP})
+    list(APPEND KEEP_FLAGS /include:${SYMBOL})
+  endforeach()
+  set(IMAGE ${OUT_DIR}/${NAME}.efi)
+  set(MAP ${OUT_DIR}/${NAME}.map)
+  add_custom_command(
+    OUTPUT ${IMAGE} ${MAP}
+    COMMAND ${EFI_LLD_LINK} /nologo /machine:x64 /subsystem:efi_boot_service_driver
+            /entry:${EFI_ENTRY} /nodefaultlib /dynamicbase /opt:ref /opt:icf /debug:none
+            ${KEEP_FLAGS} /map:${MAP} /out:${IMAGE} ${OBJECTS}
+    DEPENDS ${OBJECTS}
+    COMMENT "EFI link ${NAME}.efi"
+    VERBATIM)
+  add_custom_target(${NAME}_image ALL DEPENDS ${IMAGE} ${MAP})
+  set(EFI_IMAGE_PATH ${IMAGE} PARENT_SCOPE)
+  set(EFI_MAP_PATH ${MAP} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,24 @@
+// Network messaging nodes: MAC, IPv4, IPv6, iSCSI and DNS.
+// Parsers and formatters of this family; their rows are in NodeTables.cpp.
+#pragma once
+
+#include "devicepath/DevicePath.h"
+
+extern "C" {
+EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseMacNode(CHAR16* ParameterText);
+EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseIpv4Node(CHAR16* ParameterText);
+EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseIpv6Node(CHAR16* ParameterText);
+EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseIscsiNode(CHAR16* ParameterText);
+EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseDnsNode(CHAR16* ParameterText);
+
+void EFIAPI FormatMacNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
+                          BOOLEAN AllowShortcuts);
+void EFIAPI FormatIpv4Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
+                          BOOLEAN AllowShortcuts);
+void EFIAPI FormatIpv6Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
+                          BOOLEAN AllowShortcuts);
+void EFIAPI FormatIscsiNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
+                          BOOLEAN AllowShortcuts);
+void EFIAPI FormatDnsNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
+                          BOOLEAN AllowShortcuts);
+}

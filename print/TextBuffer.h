@@ -1,0 +1,20 @@
+// A growing UCS-2 text in one pool block. Start it all zero; release Text with
+// FreePool when done. Callers keep no pointer into Text across an append.
+#pragma once
+
+#include "platform/Uefi.h"
+
+struct TextBuffer {
+  CHAR16* Text;     // the block, or NULL before the first append
+  UINTN Length;     // characters held, the terminator not counted
+  UINTN Capacity;   // size of the block in bytes
+};
+static_assert(sizeof(TextBuffer) == 24);
+
+extern "C" {
+// Formats (UCS-2 format, arguments as for FormatCore) and appends the text, growing
+// the block first when it is too small. Returns Text, or NULL when the block could not
+// grow: the earlier text is then released and the buffer is empty again (Text NULL,
+// Length 0, Capacity 0), so a later append starts afresh.
+CHAR16* AppendText(TextBuffer* Buffer, const CHAR16* Format, ...);
+}

@@ -1,0 +1,4 @@
+#include "TestSupport.h"
+#include "driver/DebugPort.h"
+
+TEST(DebugPortDriverEntry, Placeholder) { SUCCEED(); }
