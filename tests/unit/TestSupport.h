@@ -8,6 +8,7 @@
 
 #include "platform/host/SimBootServices.h"
 #include "platform/host/SimUart.h"
+#include "driver/DebugPort.h"
 
 // Every test that touches the pool derives from this: it installs fresh boot services
 // and fails the test if a block is left live or a free was wrong.
