@@ -1,0 +1,71 @@
+// The format engine on arbitrary formats, 8-bit or UCS-2, into 8-bit or UCS-2 output,
+// with a fixed argument list that is safe for every directive: every slot points at a
+// block that reads as an empty or short text in both widths, as a GUID and as a time,
+// and as an integer it is merely large. Count-only mode must predict exactly what
+// writing with enough room produces, and a small buffer with guard bytes around it must
+// be written only inside, terminated, and never past the terminator.
+#include <vector>
+
+#include "print/Format.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+// 64 bytes: "ab" in 8-bit text, then zeros, so UCS-2 reads the single character 0x6261.
+alignas(8) const uint8_t SafeBlock[64] = {'a', 'b'};
+alignas(8) const uint8_t ZeroBlock[64] = {};
+
+UINTN Run(VOID* Buffer, UINTN Size, UINTN Flags, const VOID* Format) {
+  const VOID* A = SafeBlock;
+  const VOID* Z = ZeroBlock;
+  // Small integers for '*' and for the integer directives come only from the zero
+  // block's address: every slot is a pointer, so no directive can fault.
+  return FormatWithFlags(Buffer, Size, Flags, Format, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A,
+                         Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size < 3) return 0;
+  const UINTN InUcs2 = (Data[0] & 1) != 0 ? FMT_IN_UCS2 : 0;
+  const UINTN OutUcs2 = (Data[0] & 2) != 0 ? FMT_OUT_UCS2 : 0;
+  const UINTN CharSize = OutUcs2 != 0 ? 2 : 1;
+  const UINTN SmallSize = Data[1] % 40;
+  const uint8_t* Text = Data + 2;
+  const size_t TextSize = Size - 2;
+
+  // The format in a block of exactly its size plus a terminator that is whole in
+  // either width, whatever the parity of the text.
+  const size_t FormatSize = TextSize + 3;
+  std::unique_ptr<uint8_t[]> Exact(new uint8_t[FormatSize]());
+  std::memcpy(Exact.get(), Text, TextSize);
+
+  const UINTN Counted = Run(nullptr, 0, InUcs2 | OutUcs2 | FMT_COUNT_ONLY, Exact.get());
+  if (Counted < MaxFormatCharacters) {
+    std::vector<uint8_t> Room((Counted + 1) * CharSize, 0xEE);
+    const UINTN Written = Run(Room.data(), Counted + 1, InUcs2 | OutUcs2, Exact.get());
+    if (Written != Counted) FuzzFail("count-only result differs from what writing produces");
+  }
+
+  // A small buffer between guard bytes.
+  constexpr size_t Guard = 16;
+  std::vector<uint8_t> Area(Guard + SmallSize * CharSize + Guard, 0xA5);
+  uint8_t* Buffer = Area.data() + Guard;
+  const UINTN Written = Run(SmallSize == 0 ? nullptr : Buffer, SmallSize, InUcs2 | OutUcs2, Exact.get());
+  for (size_t Index = 0; Index < Guard; ++Index) {
+    if (Area[Index] != 0xA5) FuzzFail("wrote before the buffer");
+    if (Area[Guard + SmallSize * CharSize + Index] != 0xA5) FuzzFail("wrote beyond the buffer");
+  }
+  if (SmallSize != 0) {
+    if (Written >= SmallSize) FuzzFail("wrote more characters than the buffer holds");
+    const uint8_t* Terminator = Buffer + Written * CharSize;
+    for (UINTN Byte = 0; Byte < CharSize; ++Byte) {
+      if (Terminator[Byte] != 0) FuzzFail("did not terminate");
+    }
+    for (const uint8_t* After = Terminator + CharSize; After < Buffer + SmallSize * CharSize; ++After) {
+      if (*After != 0xA5) FuzzFail("wrote beyond the terminator");
+    }
+  } else if (Written != 0) {
+    FuzzFail("a refused call returned characters");
+  }
+  return 0;
+}
