@@ -33,13 +33,17 @@ EFI_STATUS EFIAPI DebugPortWrite(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, U
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI DebugPortNoOp(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, UINTN* BufferSize, VOID* Buffer) {
+// Reset and Poll take only This, Read takes four arguments; one routine serves all three
+// slots. Under the Microsoft x64 convention the first four arguments travel in registers,
+// the caller always reserves their stack home and pops the stack itself, so a routine
+// that reads none of its arguments returns correctly whichever slot called it. C++ has
+// no type for that, so the sanitizer's call-type check is waived for this routine alone
+// (it stays on for every other indirect call).
+__attribute__((no_sanitize("function"))) EFI_STATUS EFIAPI DebugPortNoOp(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout,
+                                                                         UINTN* BufferSize, VOID* Buffer) {
   return EFI_SUCCESS;
 }
 
-// Reset and Poll take only This. Under the Microsoft x64 convention the caller owns the
-// argument registers and the stack, so one routine that ignores its arguments serves
-// the shorter signatures too.
 const EFI_DEBUGPORT_PROTOCOL DebugPortInterface = {
     reinterpret_cast<EFI_DEBUGPORT_RESET>(DebugPortNoOp),
     DebugPortWrite,
