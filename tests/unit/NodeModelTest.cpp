@@ -92,7 +92,7 @@ TEST_F(NodeModelTest, GenericParsersBuildAnyNode) {
       {"Msg", "0x1", "03 01 04 00"},
       {"Msg", "0x1,123", "03 01 05 00 12"},
       {"Msg", "0x1,12G4", "03 01 06 00 00 00"},
-      {"Path", "0x104,1", "04 00 04 00"},
+      {"Path", "0x104,1", "04 01 04 00"},
       {"Path", "0x7F,0xFF", "7F FF 04 00"},
       {"AcpiPath", "0x201,aBcD", "02 01 06 00 AB CD"},
       {"MediaPath", "4,", "04 04 04 00"},
