@@ -105,7 +105,7 @@ TEST_F(MediaBbsNodesTest, ParsersBuildTheNodeLayouts) {
 TEST_F(MediaBbsNodesTest, BbsDescriptionKeepsTheLowByteOfEachCharacter) {
   const std::optional<Bytes> Node = ParseWith("BBS", u"USB,A\u0141\u00E9,2");
   ASSERT_TRUE(Node.has_value());
-  EXPECT_EQ(HexText(*Node), "05 01 0B 00 05 00 02 00 41 41 E9 00");
+  EXPECT_EQ(HexText(*Node), "05 01 0C 00 05 00 02 00 41 41 E9 00");
 }
 
 TEST_F(MediaBbsNodesTest, BbsDescriptionMustFitTheSixteenBitLength) {
