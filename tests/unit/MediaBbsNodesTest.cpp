@@ -17,6 +17,13 @@ std::string Cat(std::initializer_list<std::string> Parts) {
   return Out;
 }
 
+// The node a text parses to; an empty node (and a failure) when the parser gives NULL.
+Bytes Parsed(const std::string& Text) {
+  std::optional<Bytes> Node = ParseNodeText(Text);
+  EXPECT_TRUE(Node.has_value()) << Text;
+  return Node.value_or(Bytes{});
+}
+
 // Hard drive node: number, start, size (hex byte texts), signature, MbrType, SignatureType.
 Bytes HdNode(const std::string& Number, const std::string& Start, const std::string& Size, const std::string& Signature,
              const std::string& Types) {
@@ -222,27 +229,27 @@ TEST_F(MediaBbsNodesTest, CanonicalTextsReadBack) {
 
 TEST_F(MediaBbsNodesTest, HardDriveTextDoesNotCarryMbrType) {
   // "MBR" and "GPT" set MbrType, and reading their text back sets it again.
-  EXPECT_EQ(ParseNodeText("HD(1,MBR,0x1234,0x800,0x1000)")->at(40), 1);
-  EXPECT_EQ(ParseNodeText(std::string("HD(1,GPT,") + GptGuid + ",0x800,0x1000)")->at(40), 2);
+  EXPECT_EQ(Parsed("HD(1,MBR,0x1234,0x800,0x1000)").at(40), 1);
+  EXPECT_EQ(Parsed(std::string("HD(1,GPT,") + GptGuid + ",0x800,0x1000)").at(40), 2);
 
   // A numeric signature type 1 leaves MbrType 0 and a zero signature; it is written in the
   // MBR form, which reads back with MbrType 1.
-  const Bytes Numeric = *ParseNodeText("HD(2,1,0x1234,0x800,0x1000)");
+  const Bytes Numeric = Parsed("HD(2,1,0x1234,0x800,0x1000)");
   EXPECT_EQ(Numeric[40], 0);
   EXPECT_EQ(Numeric[41], 1);
   const std::string Written = FormatNode(Numeric);
   EXPECT_EQ(Written, "HD(2,MBR,0x00000000,0x800,0x1000)");
   Bytes Expected = Numeric;
   Expected[40] = 1;
-  EXPECT_EQ(HexText(*ParseNodeText(Written)), HexText(Expected));
+  EXPECT_EQ(HexText(Parsed(Written)), HexText(Expected));
 
   // A numeric GPT type reads back with MbrType 2.
-  const Bytes NumericGpt = *ParseNodeText("HD(2,2,x,0x800,0x1000)");
+  const Bytes NumericGpt = Parsed("HD(2,2,x,0x800,0x1000)");
   EXPECT_EQ(FormatNode(NumericGpt), "HD(2,GPT,00000000-0000-0000-0000-000000000000,0x800,0x1000)");
-  EXPECT_EQ(ParseNodeText(FormatNode(NumericGpt))->at(40), 2);
+  EXPECT_EQ(Parsed(FormatNode(NumericGpt)).at(40), 2);
 
   // Any other signature type drops the signature text.
-  EXPECT_EQ(FormatNode(*ParseNodeText("HD(1,3,0xFF,0x800,0x1000)")), "HD(1,3,0,0x800,0x1000)");
+  EXPECT_EQ(FormatNode(Parsed("HD(1,3,0xFF,0x800,0x1000)")), "HD(1,3,0,0x800,0x1000)");
 }
 
 TEST_F(MediaBbsNodesTest, NonCanonicalTextsAreWrittenInTheirCanonicalForm) {
@@ -265,20 +272,20 @@ TEST_F(MediaBbsNodesTest, NonCanonicalTextsAreWrittenInTheirCanonicalForm) {
     const std::optional<Bytes> Node = ParseNodeText(C.Text);
     ASSERT_TRUE(Node.has_value()) << C.Text;
     EXPECT_EQ(FormatNode(*Node), C.Written) << C.Text;
-    EXPECT_EQ(HexText(*ParseNodeText(C.Written)), HexText(*Node)) << C.Written;
+    EXPECT_EQ(HexText(Parsed(C.Written)), HexText(*Node)) << C.Written;
   }
   // Reserved of the offset node reads back as 0.
   const Bytes WithReserved = HexBytes("04 08 18 00 05 00 00 00 10 00 00 00 00 00 00 00 20 00 00 00 00 00 00 00");
   Bytes Expected = WithReserved;
   Expected[4] = 0;
-  EXPECT_EQ(HexText(*ParseNodeText(FormatNode(WithReserved))), HexText(Expected));
+  EXPECT_EQ(HexText(Parsed(FormatNode(WithReserved))), HexText(Expected));
 }
 
 TEST_F(MediaBbsNodesTest, DisplayOnlyShortensCdromAndBbsOnly) {
-  const Bytes Cdrom = *ParseNodeText("CDROM(0x2,0x800,0x1000)");
+  const Bytes Cdrom = Parsed("CDROM(0x2,0x800,0x1000)");
   EXPECT_EQ(FormatNode(Cdrom, true), "CDROM(0x2)");
   EXPECT_EQ(FormatNode(Cdrom, false), "CDROM(0x2,0x800,0x1000)");
-  const Bytes Bbs = *ParseNodeText("BBS(USB,Stick,0x3)");
+  const Bytes Bbs = Parsed("BBS(USB,Stick,0x3)");
   EXPECT_EQ(FormatNode(Bbs, true), "BBS(USB,Stick)");
   EXPECT_EQ(FormatNode(Bbs, false), "BBS(USB,Stick,0x3)");
 }
@@ -318,21 +325,21 @@ TEST_F(MediaBbsNodesTest, EveryNodeKindStaysInsideItsLength) {
     Bytes Node;
     size_t Layout;  // shorter nodes are written in the generic form
   } Cases[] = {
-      {*ParseNodeText("HD(1,MBR,0x1234,0x800,0x1000)"), 42},
-      {*ParseNodeText(std::string("HD(1,GPT,") + GptGuid + ",0x800,0x1000)"), 42},
-      {*ParseNodeText("HD(1,3,0,0x800,0x1000)"), 42},
-      {*ParseNodeText("CDROM(0x1,0x800,0x1000)"), 24},
+      {Parsed("HD(1,MBR,0x1234,0x800,0x1000)"), 42},
+      {Parsed(std::string("HD(1,GPT,") + GptGuid + ",0x800,0x1000)"), 42},
+      {Parsed("HD(1,3,0,0x800,0x1000)"), 42},
+      {Parsed("CDROM(0x1,0x800,0x1000)"), 24},
       {FilePathNode("\\EFI\\BOOT\\BOOTX64.EFI"), 4 + 2 * 22},
       {FilePathNode(""), 6},
-      {*ParseNodeText(std::string("Media(") + AnyGuid + ")"), 20},
-      {*ParseNodeText(std::string("FvFile(") + AnyGuid + ")"), 20},
-      {*ParseNodeText(std::string("Fv(") + AnyGuid + ")"), 20},
-      {*ParseNodeText("Offset(0x10,0x20)"), 24},
-      {*ParseNodeText(std::string("RamDisk(0x1000,0x1FFF,2,") + AnyGuid + ")"), 38},
-      {*ParseNodeText("VirtualDisk(0x1000,0x1FFF,2)"), 38},
-      {*ParseNodeText("PersistentVirtualCD(0x1000,0x1FFF,2)"), 38},
-      {*ParseNodeText("BBS(HD,Boot,0x10)"), 13},
-      {*ParseNodeText("BBS(0x9,,0x10)"), 9},
+      {Parsed(std::string("Media(") + AnyGuid + ")"), 20},
+      {Parsed(std::string("FvFile(") + AnyGuid + ")"), 20},
+      {Parsed(std::string("Fv(") + AnyGuid + ")"), 20},
+      {Parsed("Offset(0x10,0x20)"), 24},
+      {Parsed(std::string("RamDisk(0x1000,0x1FFF,2,") + AnyGuid + ")"), 38},
+      {Parsed("VirtualDisk(0x1000,0x1FFF,2)"), 38},
+      {Parsed("PersistentVirtualCD(0x1000,0x1FFF,2)"), 38},
+      {Parsed("BBS(HD,Boot,0x10)"), 13},
+      {Parsed("BBS(0x9,,0x10)"), 9},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(HexText(C.Node));
