@@ -12,7 +12,7 @@ EFI_STATUS ParseIpv4Text(const CHAR16* Text, EFI_IPv4_ADDRESS* IpAddress);
 // Eight groups of at most four hex digits, one '::' allowed, optional "/prefix".
 EFI_STATUS ParseIpv6Text(const CHAR16* Text, EFI_IPv6_ADDRESS* IpAddress);
 // The 36 characters XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX at the start of Text.
-// Guid may point at an unaligned field; it is written byte by byte.
+// Guid may point at an unaligned field: the value is built locally and copied out.
 EFI_STATUS ParseGuidText(const CHAR16* Text, EFI_GUID* Guid);
 // DigitCount hexadecimal digits to DigitCount / 2 bytes, first digit high nibble.
 //   EFI_INVALID_PARAMETER  NULL operand, DigitCount over 1,000,000 or odd.
