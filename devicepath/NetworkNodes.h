@@ -21,4 +21,11 @@ void EFIAPI FormatIscsiNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* 
                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatDnsNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
                           BOOLEAN AllowShortcuts);
+
+// The IP protocol parameter of the IPv4 and IPv6 texts: 17 for exactly "UDP", 6 for
+// exactly "TCP", otherwise ParseNumber of the text.
+UINTN ParseProtocolText(const CHAR16* Text);
+// The 16 bytes at Address in stored order as eight colon-separated groups of four hex
+// digits, with no zero compression and no embedded dotted quad.
+void AppendIpv6Address(TextBuffer* Buffer, const EFI_IPv6_ADDRESS* Address);
 }
