@@ -58,12 +58,13 @@ struct DnsNode {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(MacNode) == 37 && __builtin_offsetof(MacNode, MacAddress) == 4 && __builtin_offsetof(MacNode, IfType) == 36);
+static_assert(sizeof(MacNode) == 37 && __builtin_offsetof(MacNode, MacAddress) == 4 &&
+              __builtin_offsetof(MacNode, IfType) == 36);
 static_assert(sizeof(Ipv4Node) == 27 && __builtin_offsetof(Ipv4Node, LocalIpAddress) == 4 &&
               __builtin_offsetof(Ipv4Node, RemoteIpAddress) == 8 && __builtin_offsetof(Ipv4Node, LocalPort) == 12 &&
               __builtin_offsetof(Ipv4Node, RemotePort) == 14 && __builtin_offsetof(Ipv4Node, Protocol) == 16 &&
-              __builtin_offsetof(Ipv4Node, StaticIpAddress) == 18 && __builtin_offsetof(Ipv4Node, GatewayIpAddress) == 19 &&
-              __builtin_offsetof(Ipv4Node, SubnetMask) == 23);
+              __builtin_offsetof(Ipv4Node, StaticIpAddress) == 18 &&
+              __builtin_offsetof(Ipv4Node, GatewayIpAddress) == 19 && __builtin_offsetof(Ipv4Node, SubnetMask) == 23);
 static_assert(sizeof(Ipv6Node) == 60 && __builtin_offsetof(Ipv6Node, LocalIpAddress) == 4 &&
               __builtin_offsetof(Ipv6Node, RemoteIpAddress) == 20 && __builtin_offsetof(Ipv6Node, LocalPort) == 36 &&
               __builtin_offsetof(Ipv6Node, RemotePort) == 38 && __builtin_offsetof(Ipv6Node, Protocol) == 40 &&
@@ -78,8 +79,8 @@ static_assert(sizeof(DnsNode) == 5 && __builtin_offsetof(DnsNode, IsIpv6) == 4);
 // written in the generic form.
 constexpr UINTN Ipv4FormattedLength = __builtin_offsetof(Ipv4Node, GatewayIpAddress);  // 19
 constexpr UINTN Ipv6FormattedLength = __builtin_offsetof(Ipv6Node, PrefixLength);      // 43
-constexpr UINTN IscsiNameOffset = sizeof(IscsiNode);                         // 18
-constexpr UINTN DnsEntryOffset = sizeof(DnsNode);                            // 5
+constexpr UINTN IscsiNameOffset = sizeof(IscsiNode);                                   // 18
+constexpr UINTN DnsEntryOffset = sizeof(DnsNode);                                      // 5
 constexpr UINTN DnsEntrySize = 16;
 // The most entries a 16-bit Length holds: 5 + 16 * 4095 = 65525.
 constexpr UINTN MaxDnsEntries = (MaxNodeLength - DnsEntryOffset) / DnsEntrySize;
@@ -187,8 +188,7 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseIpv4Node(CHAR16* ParameterText) {
   return &Ip->Header;
 }
 
-void EFIAPI FormatIpv4Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                           BOOLEAN) {
+void EFIAPI FormatIpv4Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly, BOOLEAN) {
   if (AppendGenericIfShort(Buffer, Node, Ipv4FormattedLength)) {
     return;
   }
@@ -244,8 +244,7 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseIpv6Node(CHAR16* ParameterText) {
   return &Ip->Header;
 }
 
-void EFIAPI FormatIpv6Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                           BOOLEAN) {
+void EFIAPI FormatIpv6Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly, BOOLEAN) {
   if (AppendGenericIfShort(Buffer, Node, Ipv6FormattedLength)) {
     return;
   }
@@ -286,8 +285,8 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseIscsiNode(CHAR16* ParameterText) {
   CHAR16* ProtocolText = NextParameter(&ParameterText);
   // The scan stops one past the longest name that fits; NewSizedNode refuses that one.
   const UINTN NameLength = TextLength(NameText, MaxNodeLength - IscsiNameOffset);
-  auto* Iscsi = reinterpret_cast<IscsiNode*>(
-      NewSizedNode(MESSAGING_DEVICE_PATH, MSG_ISCSI_DP, IscsiNameOffset + NameLength + 1));
+  auto* Iscsi =
+      reinterpret_cast<IscsiNode*>(NewSizedNode(MESSAGING_DEVICE_PATH, MSG_ISCSI_DP, IscsiNameOffset + NameLength + 1));
   if (Iscsi == nullptr) {
     return nullptr;
   }

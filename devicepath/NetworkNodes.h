@@ -14,11 +14,11 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseDnsNode(CHAR16* ParameterText);
 void EFIAPI FormatMacNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatIpv4Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatIpv6Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatIscsiNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                            BOOLEAN AllowShortcuts);
 void EFIAPI FormatDnsNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
                           BOOLEAN AllowShortcuts);
 

@@ -89,8 +89,8 @@ void EFIAPI FormatBluetoothNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOC
     return;
   }
   const UINT8* A = reinterpret_cast<const BluetoothNode*>(Node)->Address;
-  AppendText(Buffer, u"Bluetooth(%02x%02x%02x%02x%02x%02x)", UINT32{A[0]}, UINT32{A[1]}, UINT32{A[2]},
-             UINT32{A[3]}, UINT32{A[4]}, UINT32{A[5]});
+  AppendText(Buffer, u"Bluetooth(%02x%02x%02x%02x%02x%02x)", UINT32{A[0]}, UINT32{A[1]}, UINT32{A[2]}, UINT32{A[3]},
+             UINT32{A[4]}, UINT32{A[5]});
 }
 
 // --- Wi-Fi -------------------------------------------------------------------------

@@ -12,13 +12,13 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseWiFiNode(CHAR16* ParameterText);
 EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseBluetoothLeNode(CHAR16* ParameterText);
 
 void EFIAPI FormatVlanNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatUriNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatBluetoothNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                                BOOLEAN AllowShortcuts);
 void EFIAPI FormatWiFiNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                           BOOLEAN AllowShortcuts);
 void EFIAPI FormatBluetoothLeNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                                  BOOLEAN AllowShortcuts);
 }

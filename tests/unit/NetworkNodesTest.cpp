@@ -24,7 +24,7 @@ Bytes Msg(uint8_t SubType, const std::string& BodyHex) {
 }
 
 const std::string Ipv6Loopback = "00000000000000000000000000000001";
-const std::string Ipv6Doc = "20010DB8000000000000000000000001";     // 2001:db8::1
+const std::string Ipv6Doc = "20010DB8000000000000000000000001";        // 2001:db8::1
 const std::string Ipv6LinkLocal = "FE800000000000000000000000000002";  // fe80::2
 
 struct ParseCase {
@@ -157,8 +157,7 @@ TEST_F(NetworkNodesTest, Ipv6FormatsWithoutZeroCompression) {
       {Msg(13, Zeros(32) + "0000 0000 0600 00 00" + Zeros(16)), false,
        "IPv6(0000:0000:0000:0000:0000:0000:0000:0000,TCP,Static,"
        "0000:0000:0000:0000:0000:0000:0000:0000,0x0,0000:0000:0000:0000:0000:0000:0000:0000)"},
-      {Msg(13, Zeros(32) + "0000 0000 FF00 02 00" + Zeros(16)), true,
-       "IPv6(0000:0000:0000:0000:0000:0000:0000:0000)"},
+      {Msg(13, Zeros(32) + "0000 0000 FF00 02 00" + Zeros(16)), true, "IPv6(0000:0000:0000:0000:0000:0000:0000:0000)"},
   });
   // Origins 2 and above are all stateful; an unknown protocol is written in hex.
   for (const char* OriginHex : {"02", "03", "FF"}) {
@@ -183,10 +182,8 @@ TEST_F(NetworkNodesTest, IscsiParsesNameLunAndLoginOptions) {
       {"iSCSI(iqn,0x1,0x0000000000000001,CRC32C,None,CHAP_UNI,TCP)",
        Msg(19, "0000 0210 0000000000000001 0100 69716E00")},
       {"iSCSI(iqn,1,1,None,CRC32C,None,)", Msg(19, "0000 0808 0000000000000001 0100 69716E00")},
-      {"iSCSI(t,0x1234,0x0102030405060708,crc32c,CRC32C,CHAP_BI,UDP)",
-       Msg(19, "0100 0800 0102030405060708 3412 7400")},
-      {"iSCSI(t,0x12345,72623859790382856,None,None,Other,tcp)",
-       Msg(19, "0100 0000 0102030405060708 4523 7400")},
+      {"iSCSI(t,0x1234,0x0102030405060708,crc32c,CRC32C,CHAP_BI,UDP)", Msg(19, "0100 0800 0102030405060708 3412 7400")},
+      {"iSCSI(t,0x12345,72623859790382856,None,None,Other,tcp)", Msg(19, "0100 0000 0102030405060708 4523 7400")},
       {"iSCSI()", Msg(19, "0000 0000 0000000000000000 0000 00")},
   });
   // A name character above 0xFF keeps its low byte.
@@ -334,9 +331,9 @@ TEST_F(NetworkNodesTest, ParsersReleaseEverythingWhenAllocationFails) {
     const char* Params;
     size_t Allocations;
   } Cases[] = {
-      {"MAC", "001122AABBCC,1", 1},       {"IPv4", "1.2.3.4,TCP,Static,5.6.7.8", 1},
-      {"IPv6", "::1,TCP,Static,::2", 1},  {"iSCSI", "iqn,1,1,None,None,None,TCP", 1},
-      {"Dns", "1.2.3.4,5.6.7.8", 2},      // the counting copy, then the node
+      {"MAC", "001122AABBCC,1", 1},      {"IPv4", "1.2.3.4,TCP,Static,5.6.7.8", 1},
+      {"IPv6", "::1,TCP,Static,::2", 1}, {"iSCSI", "iqn,1,1,None,None,None,TCP", 1},
+      {"Dns", "1.2.3.4,5.6.7.8", 2},  // the counting copy, then the node
   };
   for (const auto& C : Cases) {
     SimBootServicesInstall();

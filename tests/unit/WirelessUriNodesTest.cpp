@@ -135,8 +135,8 @@ TEST_F(WirelessUriNodesTest, UriTooLongForTheLengthKeepsItsFirst65531Characters)
 }
 
 TEST_F(WirelessUriNodesTest, ParsersReturnNullWhenTheNodeCannotBeAllocated) {
-  for (const char* Text : {"Vlan(1)", "Bluetooth(001122AABBCC)", "Wi-Fi(x)", "BluetoothLE(001122AABBCC,1)",
-                           "Uri(http://a)", "Uri()"}) {
+  for (const char* Text :
+       {"Vlan(1)", "Bluetooth(001122AABBCC)", "Wi-Fi(x)", "BluetoothLE(001122AABBCC,1)", "Uri(http://a)", "Uri()"}) {
     SimBootServicesInstall();
     SimPoolFailAllocation(1);
     EXPECT_FALSE(ParseNodeText(Text).has_value()) << Text;
