@@ -73,3 +73,247 @@ TEST_F(VendorUartNodesTest, SasInfoTextReadsBackToTheSameWord) {
   }
 }
 }  // namespace
+
+namespace {
+// A GUID's registry text to its 16 bytes in EFI_GUID order (first three groups
+// little-endian), computed independently of the library.
+Bytes GuidBytes(const std::string& Text) {
+  const Bytes Big =
+      HexBytes(Text.substr(0, 8) + Text.substr(9, 4) + Text.substr(14, 4) + Text.substr(19, 4) + Text.substr(24, 12));
+  return {Big[3], Big[2], Big[1],  Big[0],  Big[5],  Big[4],  Big[7],  Big[6],
+          Big[8], Big[9], Big[10], Big[11], Big[12], Big[13], Big[14], Big[15]};
+}
+
+// Header, GUID and data of a vendor node; Length from the parts.
+Bytes VendorBytes(uint8_t Type, uint8_t SubType, const std::string& Guid, const std::string& Data = "") {
+  Bytes Node = {Type, SubType, 0, 0};
+  const Bytes G = GuidBytes(Guid);
+  Node.insert(Node.end(), G.begin(), G.end());
+  const Bytes D = HexBytes(Data);
+  Node.insert(Node.end(), D.begin(), D.end());
+  Node[2] = static_cast<uint8_t>(Node.size());
+  Node[3] = static_cast<uint8_t>(Node.size() >> 8);
+  return Node;
+}
+
+constexpr const char* PcAnsi = "E0C14753-F9BE-11D2-9A0C-0090273FC14D";
+constexpr const char* Vt100 = "DFA66065-B419-11D3-9A2D-0090273FC14D";
+constexpr const char* Vt100Plus = "7BAEC70B-57E0-4C76-8E87-2F9E28088343";
+constexpr const char* Utf8 = "AD15A0D6-8BEC-4ACF-A073-D01DE77E2D88";
+constexpr const char* FlowControl = "37499A9D-542F-4C89-A026-35DA142094E4";
+constexpr const char* Sas = "D487DDB4-008B-11D9-AFDC-001083FFCA4D";
+constexpr const char* DebugPort = "EBA4E8D2-3858-41EC-A281-2647BA9660D0";
+constexpr const char* Other = "12345678-9ABC-DEF0-1122-334455667788";
+
+// SAS address 0x5000C500A1B2C3D4, LUN 0x1, info, target port 0x2, reserved 0x9.
+Bytes SasBytes(const std::string& Info) {
+  return VendorBytes(3, 10, Sas, "09000000 D4C3B2A100C50050 0100000000000000" + Info + "0200");
+}
+
+TEST_F(VendorUartNodesTest, PcAnsiGuidIsStoredInEfiByteOrder) {
+  EXPECT_EQ(HexText(GuidBytes(PcAnsi)), "53 47 C1 E0 BE F9 D2 11 9A 0C 00 90 27 3F C1 4D");
+}
+
+TEST_F(VendorUartNodesTest, TextsBuildTheirNodes) {
+  struct Case {
+    const char* Text;
+    Bytes Node;
+  } Cases[] = {
+      {"VenHw(12345678-9ABC-DEF0-1122-334455667788,0123)", VendorBytes(1, 4, Other, "0123")},
+      {"VenHw(12345678-9ABC-DEF0-1122-334455667788,123)", VendorBytes(1, 4, Other, "0000")},  // odd: zeros
+      {"VenHw(12345678-9ABC-DEF0-1122-334455667788,01G3)", VendorBytes(1, 4, Other, "0000")},
+      {"VenMedia(12345678-9abc-def0-1122-334455667788)", VendorBytes(4, 3, Other)},
+      {"VenMsg()", VendorBytes(3, 10, "00000000-0000-0000-0000-000000000000")},
+      {"VenMsg(not a guid,ABCDEF)", VendorBytes(3, 10, "00000000-0000-0000-0000-000000000000", "ABCDEF")},
+      {"VenMsg(E0C14753-F9BE-11D2-9A0C-0090273FC14D,00,extra)", VendorBytes(3, 10, PcAnsi, "00")},
+      {"VenPcAnsi()", VendorBytes(3, 10, PcAnsi)},
+      {"VenPcAnsi(abc)", VendorBytes(3, 10, PcAnsi)},
+      {"VenVt100()", VendorBytes(3, 10, Vt100)},
+      {"VenVt100Plus()", VendorBytes(3, 10, Vt100Plus)},
+      {"VenUtf8(1,2)", VendorBytes(3, 10, Utf8)},
+      {"DebugPort()", VendorBytes(3, 10, DebugPort)},
+      {"UartFlowCtrl(XonXoff)", VendorBytes(3, 10, FlowControl, "02000000")},
+      {"UartFlowCtrl(Hardware)", VendorBytes(3, 10, FlowControl, "01000000")},
+      {"UartFlowCtrl(None)", VendorBytes(3, 10, FlowControl, "00000000")},
+      {"UartFlowCtrl(2)", VendorBytes(3, 10, FlowControl, "00000000")},
+      {"UartFlowCtrl(hardware)", VendorBytes(3, 10, FlowControl, "00000000")},
+      {"UartFlowCtrl()", VendorBytes(3, 10, FlowControl, "00000000")},
+      {"SAS(0x5000C500A1B2C3D4,0x1,0x2,SAS,Internal,Direct,0,0x9)", SasBytes("0100")},
+      {"SAS(0x5000C500A1B2C3D4,1,0x10002,SATA,External,Expanded,2,9)", SasBytes("7201")},
+      {"SAS(0x5000C500A1B2C3D4,0x1,0x2,NoTopology,x,y,z,0x9)", SasBytes("0000")},
+      {"SAS(0x5000C500A1B2C3D4,0x1,0x2,0x82,,,,0x9)", SasBytes("8200")},
+      {"SAS()", VendorBytes(3, 10, Sas, "00000000 0000000000000000 0000000000000000 0000 0000")},
+      {"Uart(9600,7,Even,1.5)", HexBytes("03 0E 13 00 00000000 8025000000000000 07 02 02")},
+      {"Uart(DEFAULT,DEFAULT,N,1)", HexBytes("03 0E 13 00 00000000 00C2010000000000 08 01 01")},
+      {"Uart(115200,8,O,2)", HexBytes("03 0E 13 00 00000000 00C2010000000000 08 03 03")},
+      {"Uart(0x100,0x107,Mark,D)", HexBytes("03 0E 13 00 00000000 0001000000000000 07 04 00")},
+      {"Uart(1,2,Space,3)", HexBytes("03 0E 13 00 00000000 0100000000000000 02 05 03")},
+      {"Uart(x,x,x,x)", HexBytes("03 0E 13 00 00000000 0000000000000000 00 00 00")},
+      {"Uart(,,e,1.50)", HexBytes("03 0E 13 00 00000000 0000000000000000 00 00 01")},  // 1.50 is no keyword
+      {"Uart(default,8,3,4)", HexBytes("03 0E 13 00 00000000 0000000000000000 08 03 04")},
+      {"Uart()", HexBytes("03 0E 13 00 00000000 0000000000000000 00 00 00")},
+  };
+  for (const Case& C : Cases) {
+    std::optional<Bytes> Node = ParseNodeText(C.Text);
+    ASSERT_TRUE(Node.has_value()) << C.Text;
+    EXPECT_EQ(HexText(*Node), HexText(C.Node)) << C.Text;
+  }
+}
+
+TEST_F(VendorUartNodesTest, NodesAreWrittenAsText) {
+  struct Case {
+    Bytes Node;
+    bool AllowShortcuts;
+    const char* Text;
+  } Cases[] = {
+      {VendorBytes(3, 10, PcAnsi), false, "VenMsg(E0C14753-F9BE-11D2-9A0C-0090273FC14D)"},
+      {VendorBytes(3, 10, PcAnsi), true, "VenPcAnsi()"},
+      {VendorBytes(3, 10, PcAnsi, "AB"), true, "VenPcAnsi()"},  // the short form ignores the data
+      {VendorBytes(1, 4, PcAnsi), true, "VenHw(E0C14753-F9BE-11D2-9A0C-0090273FC14D)"},
+      {VendorBytes(4, 3, PcAnsi, "00"), true, "VenMedia(E0C14753-F9BE-11D2-9A0C-0090273FC14D,00)"},
+      {VendorBytes(3, 10, Vt100), true, "VenVt100()"},
+      {VendorBytes(3, 10, Vt100Plus), true, "VenVt100Plus()"},
+      {VendorBytes(3, 10, Utf8), true, "VenUtf8()"},
+      {VendorBytes(3, 10, DebugPort), true, "DebugPort()"},
+      {VendorBytes(3, 10, DebugPort), false, "VenMsg(EBA4E8D2-3858-41EC-A281-2647BA9660D0)"},
+      {VendorBytes(3, 10, Other), true, "VenMsg(12345678-9ABC-DEF0-1122-334455667788)"},
+      {VendorBytes(1, 4, Other, "0123"), false, "VenHw(12345678-9ABC-DEF0-1122-334455667788,0123)"},
+      {VendorBytes(4, 3, Other, "00FFa5"), false, "VenMedia(12345678-9ABC-DEF0-1122-334455667788,00FFA5)"},
+      {VendorBytes(3, 10, FlowControl, "00000000"), true, "UartFlowCtrl(None)"},
+      {VendorBytes(3, 10, FlowControl, "01000000"), true, "UartFlowCtrl(Hardware)"},
+      {VendorBytes(3, 10, FlowControl, "02000000"), true, "UartFlowCtrl(XonXoff)"},
+      {VendorBytes(3, 10, FlowControl, "04000000"), true, "UartFlowCtrl(None)"},  // only bits 0-1 count
+      {VendorBytes(3, 10, FlowControl, "FEFFFFFF"), true, "UartFlowCtrl(XonXoff)"},
+      {VendorBytes(3, 10, FlowControl, "01000000AA"), true, "UartFlowCtrl(Hardware)"},
+      {VendorBytes(3, 10, FlowControl, "02000000"), false, "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4,02000000)"},
+      // A map of 3 has no keyword: the vendor form keeps the node in the text.
+      {VendorBytes(3, 10, FlowControl, "03000000"), true, "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4,03000000)"},
+      // Too short for the short form's fields: the vendor form.
+      {VendorBytes(3, 10, FlowControl), true, "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4)"},
+      {VendorBytes(3, 10, FlowControl, "010000"), true, "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4,010000)"},
+      {SasBytes("0100"), true, "SAS(0x5000C500A1B2C3D4,0x1,0x2,SAS,Internal,Direct,0,0x9)"},
+      {SasBytes("0200"), true, "SAS(0x5000C500A1B2C3D4,0x1,0x2,SAS,Internal,Direct,0x1,0x9)"},
+      {SasBytes("7000"), true, "SAS(0x5000C500A1B2C3D4,0x1,0x2,NoTopology,0,0,0,0x9)"},
+      {SasBytes("0300"), true, "SAS(0x5000C500A1B2C3D4,0x1,0x2,0x3,0,0,0,0x9)"},
+      {SasBytes("8200"), true, "SAS(0x5000C500A1B2C3D4,0x1,0x2,0x82,0,0,0,0x9)"},
+      {SasBytes("7201"), true, "SAS(0x5000C500A1B2C3D4,0x1,0x2,SATA,External,Expanded,0x2,0x9)"},
+      {SasBytes("0100"), false,
+       "VenMsg(D487DDB4-008B-11D9-AFDC-001083FFCA4D,09000000D4C3B2A100C50050010000000000000001000200)"},
+      {Truncated(SasBytes("0100"), 43), true,
+       "VenMsg(D487DDB4-008B-11D9-AFDC-001083FFCA4D,09000000D4C3B2A100C500500100000000000000010002)"},
+      {HexBytes("03 0E 13 00 00000000 0000000000000000 00 00 00"), false, "Uart(DEFAULT,DEFAULT,D,D)"},
+      {HexBytes("03 0E 13 00 FFFFFFFF 8025000000000000 07 02 02"), false, "Uart(9600,7,E,1.5)"},
+      {HexBytes("03 0E 13 00 00000000 00C2010000000000 08 01 01"), true, "Uart(115200,8,N,1)"},
+      {HexBytes("03 0E 13 00 00000000 0100000000000000 FF 03 03"), false, "Uart(1,255,O,2)"},
+      {HexBytes("03 0E 13 00 00000000 0100000000000000 05 04 00"), false, "Uart(1,5,M,D)"},
+      {HexBytes("03 0E 13 00 00000000 0100000000000000 05 05 00"), false, "Uart(1,5,S,D)"},
+      {HexBytes("03 0E 13 00 00000000 0100000000000000 05 06 04"), false, "Uart(1,5,x,x)"},
+      {HexBytes("03 0E 14 00 00000000 0100000000000000 05 FF FF 00"), false, "Uart(1,5,x,x)"},
+  };
+  for (const Case& C : Cases) {
+    for (bool DisplayOnly : {false, true}) {
+      EXPECT_EQ(FormatNode(C.Node, DisplayOnly, C.AllowShortcuts), C.Text) << HexText(C.Node);
+    }
+  }
+}
+
+TEST_F(VendorUartNodesTest, CanonicalTextsReadBackToThemselves) {
+  const char* Texts[] = {
+      "VenHw(12345678-9ABC-DEF0-1122-334455667788,0123)",
+      "VenHw(12345678-9ABC-DEF0-1122-334455667788)",
+      "VenMsg(12345678-9ABC-DEF0-1122-334455667788,00FF)",
+      "VenMedia(12345678-9ABC-DEF0-1122-334455667788,A5)",
+      "VenPcAnsi()",
+      "VenVt100()",
+      "VenVt100Plus()",
+      "VenUtf8()",
+      "DebugPort()",
+      "UartFlowCtrl(None)",
+      "UartFlowCtrl(Hardware)",
+      "UartFlowCtrl(XonXoff)",
+      "SAS(0x5000C500A1B2C3D4,0x1,0x2,SAS,Internal,Direct,0,0x9)",
+      "SAS(0x0,0x0,0x0,NoTopology,0,0,0,0x0)",
+      "SAS(0x1,0xFFFFFFFFFFFFFFFF,0xFFFF,SATA,External,Expanded,0x100,0xFFFFFFFF)",
+      "SAS(0x1,0x2,0x3,0x83,0,0,0,0x4)",
+      "Uart(115200,8,N,1)",
+      "Uart(9600,7,E,1.5)",
+      "Uart(57600,6,O,2)",
+      "Uart(300,5,M,D)",
+      "Uart(1,8,S,1)",
+      "Uart(2,8,D,1)",
+  };
+  for (const char* Text : Texts) {
+    std::optional<Bytes> Node = ParseNodeText(Text);
+    ASSERT_TRUE(Node.has_value()) << Text;
+    EXPECT_EQ(FormatNode(*Node, false, true), Text);
+  }
+  // Documented non-round-trips: the reader turns DEFAULT into 115200 baud and 8 data
+  // bits, and "x" into 0, which reads back as D.
+  struct Pair {
+    const char* Text;
+    const char* Written;
+  } Pairs[] = {
+      {"Uart(DEFAULT,DEFAULT,N,1)", "Uart(115200,8,N,1)"},
+      {"Uart(9600,7,Even,1.5)", "Uart(9600,7,E,1.5)"},
+      {"Uart(1,5,x,x)", "Uart(1,5,D,D)"},
+      {"VenHw(12345678-9ABC-DEF0-1122-334455667788,123)", "VenHw(12345678-9ABC-DEF0-1122-334455667788,0000)"},
+      {"VenPcAnsi(abc)", "VenPcAnsi()"},
+  };
+  for (const Pair& P : Pairs) {
+    std::optional<Bytes> Node = ParseNodeText(P.Text);
+    ASSERT_TRUE(Node.has_value()) << P.Text;
+    EXPECT_EQ(FormatNode(*Node, false, true), P.Written) << P.Text;
+  }
+}
+
+TEST_F(VendorUartNodesTest, VendorDataUpToTheLengthLimit) {
+  const std::string Guid = std::string(Other) + ",";
+  // 131,030 digits fill the node to Length 65,535; one half byte more does not fit.
+  std::optional<Bytes> Full = Parse("VenHw", Guid + std::string(131030, 'A'));
+  ASSERT_TRUE(Full.has_value());
+  EXPECT_EQ(Full->size(), 65535u);
+  EXPECT_EQ((*Full)[65534], 0xAA);
+  std::optional<Bytes> OddFull = Parse("VenMsg", Guid + std::string(131029, 'A'));
+  ASSERT_TRUE(OddFull.has_value());
+  EXPECT_EQ(OddFull->size(), 65535u);
+  EXPECT_EQ((*OddFull)[20], 0x00);
+  EXPECT_EQ(SimPoolLiveBlocks(), 0u);
+  const size_t Before = SimPoolAllocationCount();
+  EXPECT_FALSE(Parse("VenMedia", Guid + std::string(131031, 'A')).has_value());
+  EXPECT_FALSE(Parse("VenHw", Guid + std::string(2000000, 'A')).has_value());
+  EXPECT_EQ(SimPoolAllocationCount(), Before) << "a refused text allocates nothing";
+  const std::string Text = FormatNode(*Full);
+  EXPECT_EQ(Text.size(), std::string("VenHw(,)").size() + 36 + 2 * 65515);
+}
+
+TEST_F(VendorUartNodesTest, ParsersYieldNullWhenTheNodeCannotBeAllocated) {
+  for (const char* Text : {"VenHw(12345678-9ABC-DEF0-1122-334455667788,01)", "VenPcAnsi()", "UartFlowCtrl(None)",
+                           "SAS(1,2,3,SAS,Internal,Direct,0,4)", "DebugPort()", "Uart(1,8,N,1)"}) {
+    SimPoolFailAllocation(1);
+    EXPECT_FALSE(ParseNodeText(Text).has_value()) << Text;
+    SimPoolFailAllocation(0);
+  }
+}
+
+TEST_F(VendorUartNodesTest, FormattersReadOnlyTheirNodeAtEveryLength) {
+  struct Case {
+    Bytes Node;
+    size_t MinLength;
+  } Cases[] = {
+      {VendorBytes(1, 4, Other, "0102"), 20},
+      {VendorBytes(4, 3, PcAnsi, "0102"), 20},
+      {VendorBytes(3, 10, PcAnsi), 20},
+      {VendorBytes(3, 10, Vt100), 20},
+      {VendorBytes(3, 10, Vt100Plus), 20},
+      {VendorBytes(3, 10, Utf8), 20},
+      {VendorBytes(3, 10, DebugPort), 20},
+      {VendorBytes(3, 10, FlowControl, "01000000"), 20},
+      {VendorBytes(3, 10, FlowControl, "03000000"), 20},
+      {SasBytes("7201"), 20},
+      {HexBytes("03 0E 13 00 00000000 8025000000000000 07 02 02"), 19},
+  };
+  for (const Case& C : Cases) {
+    FormatAtEveryLength(C.Node, C.MinLength, C.Node.size() + 4);
+  }
+}
+}  // namespace
