@@ -310,14 +310,15 @@ void EFIAPI FormatHdNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Nod
     return;
   }
   const auto* Hd = reinterpret_cast<const HardDriveNode*>(Node);
-  // MbrType is not part of the text.
+  // MbrType is not part of the text. The partition number is unsigned: 0x80000000 is written 2147483648, which
+  // reads back, not as a negative number.
   if (Hd->SignatureType == SignatureTypeMbr) {
-    AppendText(Buffer, u"HD(%d,%s,0x%08x,", UINT32{Hd->PartitionNumber}, u"MBR",
+    AppendText(Buffer, u"HD(%u,%s,0x%08x,", UINT32{Hd->PartitionNumber}, u"MBR",
                UINT32{ReadUnaligned32(Hd->Signature)});
   } else if (Hd->SignatureType == SignatureTypeGuid) {
-    AppendText(Buffer, u"HD(%d,%s,%g,", UINT32{Hd->PartitionNumber}, u"GPT", AsGuid(Hd->Signature));
+    AppendText(Buffer, u"HD(%u,%s,%g,", UINT32{Hd->PartitionNumber}, u"GPT", AsGuid(Hd->Signature));
   } else {
-    AppendText(Buffer, u"HD(%d,%d,0,", UINT32{Hd->PartitionNumber}, UINT32{Hd->SignatureType});
+    AppendText(Buffer, u"HD(%u,%d,0,", UINT32{Hd->PartitionNumber}, UINT32{Hd->SignatureType});
   }
   AppendText(Buffer, u"0x%lx,0x%lx)", UINT64{Hd->PartitionStart}, UINT64{Hd->PartitionSize});
 }

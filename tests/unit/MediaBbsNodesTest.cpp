@@ -196,6 +196,8 @@ TEST_F(MediaBbsNodesTest, CanonicalTextsReadBack) {
       "HD(1,MBR,0x00001234,0x800,0x1000)",
       std::string("HD(2,GPT,") + GptGuid + ",0x22,0xFFFFFFFFFFFFFFFF)",
       "HD(3,0,0,0x0,0x0)",
+      "HD(2147483648,MBR,0xFFFFFFFF,0x1,0x2)",
+      "HD(4294967295,7,0,0x1,0x2)",
       "HD(4,3,0,0x1,0x2)",
       "CDROM(0x1,0x800,0x1000)",
       std::string("Media(") + AnyGuid + ")",
