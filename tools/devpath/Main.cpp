@@ -1,0 +1,248 @@
+// devpath: device paths between their text and binary forms, on the command line.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/SimBootServices.h"
+#include "tools/devpath/PathText.h"
+
+namespace {
+
+constexpr int ExitError = 1;
+constexpr int ExitUsage = 2;
+
+constexpr char MainHelp[] =
+    "Usage: devpath COMMAND [OPTIONS] [ARGUMENT]\n"
+    "\n"
+    "Converts UEFI device paths between their text form, such as\n"
+    "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0), and their binary form.\n"
+    "\n"
+    "Commands:\n"
+    "  encode   text path to binary (hex on standard output, or raw bytes to a file)\n"
+    "  decode   binary path to text\n"
+    "  batch    single-node parse and format requests, one per line, on standard input\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this help, or a command's help after the command\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status: 0 success, 1 bad input or I/O failure, 2 usage error.\n";
+
+constexpr char EncodeHelp[] =
+    "Usage: devpath encode [--output FILE] TEXT\n"
+    "       devpath encode [--output FILE] -        (text from standard input)\n"
+    "\n"
+    "Converts a text device path to binary. Nodes are separated by '/', instances\n"
+    "by ','. A node is KEYWORD(PARAMS); PARAMS runs to the matching ')'. A node\n"
+    "text without '(' is a file path node. The path ends with the end node\n"
+    "7f ff 04 00; instances are separated by 7f 01 04 00. Trailing line ends of\n"
+    "standard input are dropped.\n"
+    "\n"
+    "  --output FILE   write the raw bytes to FILE instead of hex to standard output\n"
+    "                  (FILE is not touched when the text is rejected)\n"
+    "\n"
+    "Example: devpath encode 'PciRoot(0x0)/Pci(0x1F,0x2)'\n";
+
+constexpr char DecodeHelp[] =
+    "Usage: devpath decode [--display-only] [--no-shortcuts] HEX\n"
+    "       devpath decode [--display-only] [--no-shortcuts] -             (hex from standard input)\n"
+    "       devpath decode [--display-only] [--no-shortcuts] --input FILE  (raw bytes)\n"
+    "\n"
+    "Converts a binary device path to text. Hex digits may be separated by blanks\n"
+    "between bytes. The path must end with the end node 7f ff 04 00 and hold\n"
+    "nothing after it. A node no formatter knows is written in the generic form,\n"
+    "for instance Path(0x7F,0x2,) or HardwarePath(0x9,00FF).\n"
+    "\n"
+    "  --display-only   the shorter texts meant only for display (these may not\n"
+    "                   encode back to the same bytes)\n"
+    "  --no-shortcuts   write vendor nodes in the vendor form (VenMsg(...)) even\n"
+    "                   where a short form such as VenPcAnsi() exists\n"
+    "  --input FILE     read the raw binary path from FILE\n"
+    "\n"
+    "Example: devpath decode 02010c00d041030a0000000001010600021f7fff0400\n";
+
+constexpr char BatchHelp[] =
+    "Usage: devpath batch\n"
+    "\n"
+    "Reads requests from standard input, one per line, and writes exactly one\n"
+    "response line per request, flushed after each line:\n"
+    "  parse<TAB>KEYWORD<TAB>PARAMS  ->  node<TAB>HEX | null | error<TAB>MESSAGE\n"
+    "  format<TAB>FLAGS<TAB>HEX      ->  text<TAB>TEXT | error<TAB>MESSAGE\n"
+    "FLAGS is decimal: 1 DisplayOnly, 2 AllowShortcuts. KEYWORD, PARAMS and TEXT are\n"
+    "UTF-8 with the escapes \\\\ \\t \\n \\r and \\uXXXX (one UCS-2 code unit).\n"
+    "\n"
+    "Example: printf 'parse\\tPci\\t0x1F,0x2\\n' | devpath batch    ->  node\\t01010600021f\n";
+
+int Usage(const std::string& Command, const std::string& Message) {
+  std::cerr << "devpath: " << (Command.empty() ? "" : Command + ": ") << Message << " (try 'devpath "
+            << (Command.empty() ? "" : Command + " ") << "--help')\n";
+  return ExitUsage;
+}
+
+int Failure(const std::string& Message) {
+  std::cerr << "devpath: error: " << Message << "\n";
+  return ExitError;
+}
+
+bool ReadAll(std::istream& In, std::string& Out) {
+  Out.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  return !In.bad();
+}
+
+// The command's options and its single positional argument.
+struct Arguments {
+  std::vector<std::pair<std::string, std::string>> Options;  // name, value ("" for flags)
+  std::vector<std::string> Positional;
+};
+
+// Splits Args into options and positionals. ValueOptions take a value (--name VALUE or
+// --name=VALUE); FlagOptions take none. Returns false with Error on an unknown option.
+bool SplitArguments(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
+                    const std::vector<std::string>& FlagOptions, Arguments& Out, std::string& Error) {
+  auto Contains = [](const std::vector<std::string>& List, const std::string& Name) {
+    for (const std::string& Item : List) {
+      if (Item == Name) return true;
+    }
+    return false;
+  };
+  bool OptionsEnded = false;
+  for (size_t Index = 0; Index < Args.size(); ++Index) {
+    const std::string& Arg = Args[Index];
+    if (OptionsEnded || Arg == "-" || Arg.rfind("-", 0) != 0) {
+      Out.Positional.push_back(Arg);
+      continue;
+    }
+    if (Arg == "--") {
+      OptionsEnded = true;
+      continue;
+    }
+    const size_t Equals = Arg.find('=');
+    const std::string Name = Arg.substr(0, Equals);
+    if (Contains(ValueOptions, Name)) {
+      if (Equals != std::string::npos) {
+        Out.Options.emplace_back(Name, Arg.substr(Equals + 1));
+      } else if (Index + 1 < Args.size()) {
+        Out.Options.emplace_back(Name, Args[++Index]);
+      } else {
+        Error = Name + " needs a value";
+        return false;
+      }
+    } else if (Contains(FlagOptions, Arg)) {
+      Out.Options.emplace_back(Arg, "");
+    } else {
+      Error = "unknown option " + Arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HasOption(const Arguments& Args, const std::string& Name, std::string* Value = nullptr) {
+  for (const auto& [OptionName, OptionValue] : Args.Options) {
+    if (OptionName == Name) {
+      if (Value != nullptr) *Value = OptionValue;
+      return true;
+    }
+  }
+  return false;
+}
+
+int Encode(const std::vector<std::string>& Args) {
+  Arguments Parsed;
+  std::string Error;
+  if (!SplitArguments(Args, {"--output"}, {"--help", "-h"}, Parsed, Error)) return Usage("encode", Error);
+  if (HasOption(Parsed, "--help") || HasOption(Parsed, "-h")) {
+    std::cout << EncodeHelp;
+    return 0;
+  }
+  if (Parsed.Positional.size() != 1) return Usage("encode", "expects one TEXT argument (or - for standard input)");
+  std::string Utf8 = Parsed.Positional[0];
+  if (Utf8 == "-") {
+    if (!ReadAll(std::cin, Utf8)) return Failure("cannot read standard input");
+    while (!Utf8.empty() && (Utf8.back() == '\n' || Utf8.back() == '\r')) Utf8.pop_back();
+  }
+  std::u16string Text;
+  if (!devpath::Utf8ToUcs2(Utf8, devpath::Supplementary::AsSurrogatePair, Text, Error)) return Failure(Error);
+  const devpath::EncodeResult Result = devpath::EncodePath(Text);
+  if (!Result.Ok) return Failure(Result.Error);
+  std::string OutputFile;
+  if (HasOption(Parsed, "--output", &OutputFile)) {
+    std::ofstream File(OutputFile, std::ios::binary | std::ios::trunc);
+    if (File) File.write(reinterpret_cast<const char*>(Result.Path.data()), std::streamsize(Result.Path.size()));
+    if (!File || !File.flush()) return Failure("cannot write " + OutputFile);
+    return 0;
+  }
+  std::cout << devpath::HexOf(Result.Path) << "\n";
+  return std::cout.flush() ? 0 : ExitError;
+}
+
+int Decode(const std::vector<std::string>& Args) {
+  Arguments Parsed;
+  std::string Error;
+  if (!SplitArguments(Args, {"--input"}, {"--help", "-h", "--display-only", "--no-shortcuts"}, Parsed, Error)) {
+    return Usage("decode", Error);
+  }
+  if (HasOption(Parsed, "--help") || HasOption(Parsed, "-h")) {
+    std::cout << DecodeHelp;
+    return 0;
+  }
+  std::string InputFile;
+  const bool FromFile = HasOption(Parsed, "--input", &InputFile);
+  if (Parsed.Positional.size() != (FromFile ? 0u : 1u)) {
+    return Usage("decode", "expects one HEX argument, - for hex on standard input, or --input FILE");
+  }
+  devpath::Bytes Path;
+  if (FromFile) {
+    std::ifstream File(InputFile, std::ios::binary);
+    std::string Raw;
+    if (!File || !ReadAll(File, Raw)) return Failure("cannot read " + InputFile);
+    Path.assign(Raw.begin(), Raw.end());
+  } else {
+    std::string Hex = Parsed.Positional[0];
+    if (Hex == "-" && !ReadAll(std::cin, Hex)) return Failure("cannot read standard input");
+    if (!devpath::ParseHexText(Hex, true, Path, Error)) return Failure("bad hex input: " + Error);
+  }
+  const devpath::DecodeResult Result =
+      devpath::DecodePath(Path, HasOption(Parsed, "--display-only"), !HasOption(Parsed, "--no-shortcuts"));
+  if (!Result.Ok) return Failure(Result.Error);
+  std::cout << devpath::Ucs2ToUtf8(Result.Text) << "\n";
+  return std::cout.flush() ? 0 : ExitError;
+}
+
+int Batch(const std::vector<std::string>& Args) {
+  if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
+    std::cout << BatchHelp;
+    return 0;
+  }
+  if (!Args.empty()) return Usage("batch", "takes no arguments");
+  devpath::RunBatch(std::cin, std::cout);
+  return std::cin.bad() ? ExitError : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::cin.tie(nullptr);
+  SimBootServicesInstall();
+  const std::vector<std::string> Args(argv + 1, argv + argc);
+  if (Args.empty()) return Usage("", "missing command");
+  const std::string& Command = Args[0];
+  const std::vector<std::string> Rest(Args.begin() + 1, Args.end());
+  if (Command == "--help" || Command == "-h" || Command == "help") {
+    std::cout << MainHelp;
+    return 0;
+  }
+  if (Command == "--version") {
+    std::cout << "devpath " << DEVPATH_VERSION << "\n";
+    return 0;
+  }
+  if (Command == "encode") return Encode(Rest);
+  if (Command == "decode") return Decode(Rest);
+  if (Command == "batch") return Batch(Rest);
+  return Usage("", "unknown command " + Command);
+}
