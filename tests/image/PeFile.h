@@ -25,7 +25,12 @@ struct PeDataDirectory {
 
 struct PeFile {
   std::vector<uint8_t> Bytes;
+  // File offsets of the headers, for tests that damage an image on purpose.
+  uint32_t PeOffset = 0;            // "PE\0\0"
+  uint32_t OptionalOffset = 0;      // optional header
+  uint32_t SectionTableOffset = 0;  // first section header (40 bytes each)
   uint16_t Machine = 0;
+  uint32_t TimeDateStamp = 0;
   uint16_t Magic = 0;
   uint16_t Subsystem = 0;
   uint16_t Characteristics = 0;
@@ -34,6 +39,7 @@ struct PeFile {
   uint32_t EntryPoint = 0;  // relative virtual address
   uint32_t SizeOfImage = 0;
   uint32_t SectionAlignment = 0;
+  uint32_t SizeOfHeaders = 0;
   std::vector<PeDataDirectory> Directories;
   std::vector<PeSection> Sections;
 
