@@ -51,8 +51,8 @@ NodeFormatter FindFormatter(const Build& In, uint8_t Type, uint8_t SubType) {
 }
 
 struct ParseOutcome {
-  std::optional<Bytes> Node;   // nullopt when the parser gave NULL
-  std::u16string TextAfter;    // the parameter text as the parser left it
+  std::optional<Bytes> Node;  // nullopt when the parser gave NULL
+  std::u16string TextAfter;   // the parameter text as the parser left it
   bool operator==(const ParseOutcome&) const = default;
 };
 
@@ -159,101 +159,237 @@ struct ParseCase {
 
 #define GUID_A u"8C8CE578-8A3D-4F1C-9935-896185C32DD3"
 const ParseCase ParseCorpus[] = {
-    {u"Path", u"1,1,0100"}, {u"Path", u"0x104,1"}, {u"Path", u"0x7F,0x1"}, {u"Path", u"4,4,41004200430000"},
-    {u"HardwarePath", u"0x5,0011"}, {u"HardwarePath", u"1,ABCDEF0"},
-    {u"Pci", u"0x1F,0x2"}, {u"Pci", u"0x11F,0"}, {u"Pci", u"0x1F"}, {u"Pci", u""}, {u"Pci", u" 3 , 4,5"},
-    {u"PcCard", u"0x3"}, {u"PcCard", u""},
+    {u"Path", u"1,1,0100"},
+    {u"Path", u"0x104,1"},
+    {u"Path", u"0x7F,0x1"},
+    {u"Path", u"4,4,41004200430000"},
+    {u"HardwarePath", u"0x5,0011"},
+    {u"HardwarePath", u"1,ABCDEF0"},
+    {u"Pci", u"0x1F,0x2"},
+    {u"Pci", u"0x11F,0"},
+    {u"Pci", u"0x1F"},
+    {u"Pci", u""},
+    {u"Pci", u" 3 , 4,5"},
+    {u"PcCard", u"0x3"},
+    {u"PcCard", u""},
     {u"MemoryMapped", u"0xB,0xE0000000,0xEFFFFFFF"},
     {u"MemoryMapped", u"11,0x123456789ABCDEF0,99999999999999999999"},
-    {u"VenHw", GUID_A u",0123"}, {u"VenHw", GUID_A u",123"}, {u"VenHw", GUID_A}, {u"VenHw", u""},
+    {u"VenHw", GUID_A u",0123"},
+    {u"VenHw", GUID_A u",123"},
+    {u"VenHw", GUID_A},
+    {u"VenHw", u""},
     {u"VenHw", u"E0C14753-F9BE-11D2-9A0C-0090273FC14D,FFEE"},
-    {u"Ctrl", u"0x2"}, {u"Ctrl", u"4294967297"},
-    {u"BMC", u"0x1,0x100"}, {u"BMC", u"1,F0000"}, {u"BMC", u"3,0x123456789ABCDEF0"},
-    {u"AcpiPath", u"0x1,D041030A00000000"}, {u"AcpiPath", u"9,"},
-    {u"Acpi", u"PNP0A03,0"}, {u"Acpi", u"pnp0501,1"}, {u"Acpi", u"PNP0A05,0"}, {u"Acpi", u"ABC1234,2"},
-    {u"Acpi", u"0x12340443,2"}, {u"Acpi", u"PNP0301,0x7"}, {u"Acpi", u"PN"}, {u"Acpi", u""},
-    {u"PciRoot", u"0"}, {u"PciRoot", u"0x7"}, {u"PcieRoot", u"0x2"}, {u"Floppy", u"1"}, {u"Keyboard", u"0"},
-    {u"Serial", u"0x1"}, {u"ParallelPort", u"0"},
-    {u"AcpiEx", u"ABC0001,PNP0A03,0x7,HS,CS,US"}, {u"AcpiEx", u"ABC0001,ABC0002,0,HS,CS,US"},
-    {u"AcpiEx", u"PNP0A08,0,0,,,MYUID"}, {u"AcpiEx", u"ABC0001,0,0x7,,,"}, {u"AcpiEx", u""},
+    {u"Ctrl", u"0x2"},
+    {u"Ctrl", u"4294967297"},
+    {u"BMC", u"0x1,0x100"},
+    {u"BMC", u"1,F0000"},
+    {u"BMC", u"3,0x123456789ABCDEF0"},
+    {u"AcpiPath", u"0x1,D041030A00000000"},
+    {u"AcpiPath", u"9,"},
+    {u"Acpi", u"PNP0A03,0"},
+    {u"Acpi", u"pnp0501,1"},
+    {u"Acpi", u"PNP0A05,0"},
+    {u"Acpi", u"ABC1234,2"},
+    {u"Acpi", u"0x12340443,2"},
+    {u"Acpi", u"PNP0301,0x7"},
+    {u"Acpi", u"PN"},
+    {u"Acpi", u""},
+    {u"PciRoot", u"0"},
+    {u"PciRoot", u"0x7"},
+    {u"PcieRoot", u"0x2"},
+    {u"Floppy", u"1"},
+    {u"Keyboard", u"0"},
+    {u"Serial", u"0x1"},
+    {u"ParallelPort", u"0"},
+    {u"AcpiEx", u"ABC0001,PNP0A03,0x7,HS,CS,US"},
+    {u"AcpiEx", u"ABC0001,ABC0002,0,HS,CS,US"},
+    {u"AcpiEx", u"PNP0A08,0,0,,,MYUID"},
+    {u"AcpiEx", u"ABC0001,0,0x7,,,"},
+    {u"AcpiEx", u""},
     {u"AcpiEx", u"PNP0A03,PNP0A08,5,\u0141X,Y,Z"},
-    {u"AcpiExp", u"PNP0A03,0,MYUID"}, {u"AcpiExp", u"PNP0A08,PNP0A03,UID2"}, {u"AcpiExp", u"ABC0001,XYZ0002,"},
-    {u"AcpiAdr", u"0x80010100,0x80010200"}, {u"AcpiAdr", u""}, {u"AcpiAdr", u"1,,2"}, {u"AcpiAdr", u"1,2,3,4,5"},
-    {u"Msg", u"0x1"}, {u"Msg", u"0x1,123"}, {u"Msg", u"0x1,12G4"}, {u"Msg", u"31,0001020304"},
-    {u"Ata", u"Primary,Master,0x0"}, {u"Ata", u"Secondary,Slave,0x3"}, {u"Ata", u"2,0,0"},
-    {u"Ata", u"0x1,1,0xFFFF"}, {u"Ata", u"primary,slave,1"},
-    {u"Scsi", u"0x1,0x2"}, {u"Scsi", u"0x10000,65537"},
-    {u"Fibre", u"0x1,0x2"}, {u"Fibre", u"0x123456789ABCDEF0,0xFEDCBA9876543210"},
-    {u"FibreEx", u"0x1,0x2"}, {u"FibreEx", u"0x0102030405060708,0x1112131415161718"},
-    {u"I1394", u"10"}, {u"I1394", u"0x123456789ABCDEF0"},
-    {u"USB", u"0x1,0x2"}, {u"USB", u"0x101,3"},
+    {u"AcpiExp", u"PNP0A03,0,MYUID"},
+    {u"AcpiExp", u"PNP0A08,PNP0A03,UID2"},
+    {u"AcpiExp", u"ABC0001,XYZ0002,"},
+    {u"AcpiAdr", u"0x80010100,0x80010200"},
+    {u"AcpiAdr", u""},
+    {u"AcpiAdr", u"1,,2"},
+    {u"AcpiAdr", u"1,2,3,4,5"},
+    {u"Msg", u"0x1"},
+    {u"Msg", u"0x1,123"},
+    {u"Msg", u"0x1,12G4"},
+    {u"Msg", u"31,0001020304"},
+    {u"Ata", u"Primary,Master,0x0"},
+    {u"Ata", u"Secondary,Slave,0x3"},
+    {u"Ata", u"2,0,0"},
+    {u"Ata", u"0x1,1,0xFFFF"},
+    {u"Ata", u"primary,slave,1"},
+    {u"Scsi", u"0x1,0x2"},
+    {u"Scsi", u"0x10000,65537"},
+    {u"Fibre", u"0x1,0x2"},
+    {u"Fibre", u"0x123456789ABCDEF0,0xFEDCBA9876543210"},
+    {u"FibreEx", u"0x1,0x2"},
+    {u"FibreEx", u"0x0102030405060708,0x1112131415161718"},
+    {u"I1394", u"10"},
+    {u"I1394", u"0x123456789ABCDEF0"},
+    {u"USB", u"0x1,0x2"},
+    {u"USB", u"0x101,3"},
     {u"I2O", u"0x12345678"},
-    {u"Infiniband", u"0x1," GUID_A u",0x2,0x3,0x4"}, {u"Infiniband", u"0,notaguid,1,2,3"},
-    {u"VenMsg", u"E0C14753-F9BE-11D2-9A0C-0090273FC14D"}, {u"VenMsg", u"DFA66065-B419-11D3-9A2D-0090273FC14D,ABCD"},
+    {u"Infiniband", u"0x1," GUID_A u",0x2,0x3,0x4"},
+    {u"Infiniband", u"0,notaguid,1,2,3"},
+    {u"VenMsg", u"E0C14753-F9BE-11D2-9A0C-0090273FC14D"},
+    {u"VenMsg", u"DFA66065-B419-11D3-9A2D-0090273FC14D,ABCD"},
     {u"VenMsg", u"37499A9D-542F-4C89-A026-35DA142094E4,03000000"},
     {u"VenMsg", u"D487DDB4-008B-11D9-AFDC-001083FFCA4D,000000003412000000000000050000000000000001000600"},
-    {u"VenMsg", u"EBA4E8D2-3858-41EC-A281-2647BA9660D0"}, {u"VenMsg", u""},
-    {u"VenPcAnsi", u""}, {u"VenPcAnsi", u"abc"}, {u"VenVt100", u""}, {u"VenVt100Plus", u""}, {u"VenUtf8", u""},
-    {u"UartFlowCtrl", u"XonXoff"}, {u"UartFlowCtrl", u"Hardware"}, {u"UartFlowCtrl", u"None"},
+    {u"VenMsg", u"EBA4E8D2-3858-41EC-A281-2647BA9660D0"},
+    {u"VenMsg", u""},
+    {u"VenPcAnsi", u""},
+    {u"VenPcAnsi", u"abc"},
+    {u"VenVt100", u""},
+    {u"VenVt100Plus", u""},
+    {u"VenUtf8", u""},
+    {u"UartFlowCtrl", u"XonXoff"},
+    {u"UartFlowCtrl", u"Hardware"},
+    {u"UartFlowCtrl", u"None"},
     {u"UartFlowCtrl", u"2"},
-    {u"SAS", u"0x1234,0x5,0x6,SAS,Internal,Direct,0,0x7"}, {u"SAS", u"0x1234,0x5,0x6,SATA,External,Expanded,3,0"},
-    {u"SAS", u"1,2,3,NoTopology,x,y,z,4"}, {u"SAS", u"1,2,3,0x82,0,0,0,0"}, {u"SAS", u"1,2,3,SAS,1,2,0x101,0"},
+    {u"SAS", u"0x1234,0x5,0x6,SAS,Internal,Direct,0,0x7"},
+    {u"SAS", u"0x1234,0x5,0x6,SATA,External,Expanded,3,0"},
+    {u"SAS", u"1,2,3,NoTopology,x,y,z,4"},
+    {u"SAS", u"1,2,3,0x82,0,0,0,0"},
+    {u"SAS", u"1,2,3,SAS,1,2,0x101,0"},
     {u"SAS", u""},
     {u"SasEx", u"0x1234,0x5,0x6,SAS,Internal,Direct,0"},
-    {u"SasEx", u"0x0102030405060708,0x1,0x2,SATA,External,Expanded,2"}, {u"SasEx", u"1,2,3,NoTopology"},
+    {u"SasEx", u"0x0102030405060708,0x1,0x2,SATA,External,Expanded,2"},
+    {u"SasEx", u"1,2,3,NoTopology"},
     {u"SasEx", u"1,2,3,0x3"},
-    {u"NVMe", u"0x1,01-02-03-04-05-06-07-08"}, {u"NVMe", u"0x1,01-02"}, {u"NVMe", u"7,0x1A-FF-100"},
-    {u"UFS", u"0x100,1"}, {u"UFS", u"2,3"}, {u"SD", u"0x1"}, {u"eMMC", u"2"},
-    {u"DebugPort", u""}, {u"DebugPort", u"x"},
+    {u"NVMe", u"0x1,01-02-03-04-05-06-07-08"},
+    {u"NVMe", u"0x1,01-02"},
+    {u"NVMe", u"7,0x1A-FF-100"},
+    {u"UFS", u"0x100,1"},
+    {u"UFS", u"2,3"},
+    {u"SD", u"0x1"},
+    {u"eMMC", u"2"},
+    {u"DebugPort", u""},
+    {u"DebugPort", u"x"},
     {u"MAC", u"001122334455,0x1"},
     {u"MAC", u"0011223344556677889900112233445566778899001122334455667788990011,0x6"},
-    {u"MAC", u"0011,0x0"}, {u"MAC", u"001122334455"},
+    {u"MAC", u"0011,0x0"},
+    {u"MAC", u"001122334455"},
     {u"IPv4", u"192.168.0.1,TCP,Static,192.168.0.2,192.168.0.254,255.255.255.0"},
-    {u"IPv4", u"10.0.0.1,UDP,DHCP,10.0.0.2"}, {u"IPv4", u"1.2.3.4,17,static,5.6.7.8,9.9.9.9,"},
-    {u"IPv4", u"1.2.3.4,udp,DHCP,5.6.7.8"}, {u"IPv4", u"256.1.1.1,0x99"},
+    {u"IPv4", u"10.0.0.1,UDP,DHCP,10.0.0.2"},
+    {u"IPv4", u"1.2.3.4,17,static,5.6.7.8,9.9.9.9,"},
+    {u"IPv4", u"1.2.3.4,udp,DHCP,5.6.7.8"},
+    {u"IPv4", u"256.1.1.1,0x99"},
     {u"IPv6", u"2001:db8::1,TCP,Static,2001:db8::2,64,2001:db8::fe"},
-    {u"IPv6", u"::1,UDP,StatelessAutoConfigure,::2"}, {u"IPv6", u"fe80::1,6,StatefulAutoConfigure,fe80::2,0x40,"},
-    {u"IPv6", u"::,0x99,bogus,::"}, {u"IPv6", u"1:2:3:4:5:6:7:8,TCP,Static,::ffff:1.2.3.4,128,::1"},
-    {u"Uart", u"115200,8,N,1"}, {u"Uart", u"DEFAULT,DEFAULT,N,1"}, {u"Uart", u"9600,7,Even,1.5"},
-    {u"Uart", u"0,0,D,D"}, {u"Uart", u"1,5,x,x"}, {u"Uart", u"57600,8,O,2"}, {u"Uart", u"300,6,M,3"},
-    {u"Uart", u"1,1,S,1"}, {u"Uart", u""},
-    {u"UsbClass", u"0x1,0x2"}, {u"UsbClass", u"0x1,0x2,0x1,0x3,0x4"}, {u"UsbClass", u"0x46D,0xC52B,0x3,0x1,0x2"},
-    {u"UsbClass", u"0x1,0x2,254,4,0"}, {u"UsbClass", u"1,2,0xE0,1,1"},
-    {u"UsbAudio", u"0x1,0x2,0x3,0x4"}, {u"UsbAudio", u",,,"}, {u"UsbCDCControl", u"0x1,0x2,0x3,0x4"},
-    {u"UsbHID", u",,,"}, {u"UsbHID", u" , , , "}, {u"UsbHID", u"0x46D,0xC52B,1,2"},
-    {u"UsbImage", u"0x1,0x2,0x3,0x4"}, {u"UsbPrinter", u"0x1,0x2,0x3,0x4"}, {u"UsbMassStorage", u"0x1,0x2,0x6,0x50"},
-    {u"UsbHub", u"0x1,0x2,0x3,0x4"}, {u"UsbCDCData", u"0x1,0x2,0x3,0x4"}, {u"UsbSmartCard", u"0x1,0x2,0x3,0x4"},
-    {u"UsbVideo", u"0x1,0x2,0x3,0x4"}, {u"UsbDiagnostic", u"0x1,0x2,0x3,0x4"}, {u"UsbWireless", u"0x1,0x2,0x3,0x4"},
-    {u"UsbDeviceFirmwareUpdate", u"0x1,0x2,0x0"}, {u"UsbIrdaBridge", u"0x1,0x2,0x3"},
-    {u"UsbTestAndMeasurement", u"0x1,0x2,0x3"}, {u"UsbTestAndMeasurement", u""},
-    {u"UsbWwid", u"0x1,0x2,0x3,\"ABC\""}, {u"UsbWwid", u"0x1,0x2,0x3,ABC"}, {u"UsbWwid", u"1,2,3,\"\""},
-    {u"UsbWwid", u"1,2,3,\"A,B\""}, {u"UsbWwid", u"1,2,3,"}, {u"UsbWwid", u"1,2,3,\u0141\u20AC"},
-    {u"Unit", u"0x5"}, {u"Unit", u"0x105"},
+    {u"IPv6", u"::1,UDP,StatelessAutoConfigure,::2"},
+    {u"IPv6", u"fe80::1,6,StatefulAutoConfigure,fe80::2,0x40,"},
+    {u"IPv6", u"::,0x99,bogus,::"},
+    {u"IPv6", u"1:2:3:4:5:6:7:8,TCP,Static,::ffff:1.2.3.4,128,::1"},
+    {u"Uart", u"115200,8,N,1"},
+    {u"Uart", u"DEFAULT,DEFAULT,N,1"},
+    {u"Uart", u"9600,7,Even,1.5"},
+    {u"Uart", u"0,0,D,D"},
+    {u"Uart", u"1,5,x,x"},
+    {u"Uart", u"57600,8,O,2"},
+    {u"Uart", u"300,6,M,3"},
+    {u"Uart", u"1,1,S,1"},
+    {u"Uart", u""},
+    {u"UsbClass", u"0x1,0x2"},
+    {u"UsbClass", u"0x1,0x2,0x1,0x3,0x4"},
+    {u"UsbClass", u"0x46D,0xC52B,0x3,0x1,0x2"},
+    {u"UsbClass", u"0x1,0x2,254,4,0"},
+    {u"UsbClass", u"1,2,0xE0,1,1"},
+    {u"UsbAudio", u"0x1,0x2,0x3,0x4"},
+    {u"UsbAudio", u",,,"},
+    {u"UsbCDCControl", u"0x1,0x2,0x3,0x4"},
+    {u"UsbHID", u",,,"},
+    {u"UsbHID", u" , , , "},
+    {u"UsbHID", u"0x46D,0xC52B,1,2"},
+    {u"UsbImage", u"0x1,0x2,0x3,0x4"},
+    {u"UsbPrinter", u"0x1,0x2,0x3,0x4"},
+    {u"UsbMassStorage", u"0x1,0x2,0x6,0x50"},
+    {u"UsbHub", u"0x1,0x2,0x3,0x4"},
+    {u"UsbCDCData", u"0x1,0x2,0x3,0x4"},
+    {u"UsbSmartCard", u"0x1,0x2,0x3,0x4"},
+    {u"UsbVideo", u"0x1,0x2,0x3,0x4"},
+    {u"UsbDiagnostic", u"0x1,0x2,0x3,0x4"},
+    {u"UsbWireless", u"0x1,0x2,0x3,0x4"},
+    {u"UsbDeviceFirmwareUpdate", u"0x1,0x2,0x0"},
+    {u"UsbIrdaBridge", u"0x1,0x2,0x3"},
+    {u"UsbTestAndMeasurement", u"0x1,0x2,0x3"},
+    {u"UsbTestAndMeasurement", u""},
+    {u"UsbWwid", u"0x1,0x2,0x3,\"ABC\""},
+    {u"UsbWwid", u"0x1,0x2,0x3,ABC"},
+    {u"UsbWwid", u"1,2,3,\"\""},
+    {u"UsbWwid", u"1,2,3,\"A,B\""},
+    {u"UsbWwid", u"1,2,3,"},
+    {u"UsbWwid", u"1,2,3,\u0141\u20AC"},
+    {u"Unit", u"0x5"},
+    {u"Unit", u"0x105"},
     {u"iSCSI", u"iqn.2001-04.com.example:storage,0x1,0x1,CRC32C,CRC32C,CHAP_UNI,TCP"},
-    {u"iSCSI", u"target,1,1,None,None,None,"}, {u"iSCSI", u"t,2,0x0102030405060708,CRC32C,None,CHAP_BI,UDP"},
-    {u"iSCSI", u",,,,,,"}, {u"iSCSI", u"\u0141x,3,0xFFFFFFFFFFFFFFFF,None,CRC32C,CHAP_UNI"},
-    {u"Vlan", u"0x10"}, {u"Vlan", u"4095"},
-    {u"Dns", u"192.168.0.1,192.168.0.2"}, {u"Dns", u"2001:db8::1,2001:db8::2"}, {u"Dns", u""}, {u"Dns", u","},
-    {u"Dns", u"1.2.3.4,"}, {u"Dns", u"1.2.3.4,::1"}, {u"Dns", u"::1,1.2.3.4,,fe80::1"},
-    {u"Uri", u"http://example.com/boot.efi"}, {u"Uri", u""}, {u"Uri", u"http://a,b"}, {u"Uri", u"x\u0142y"},
-    {u"Bluetooth", u"001122334455"}, {u"Bluetooth", u"0011"}, {u"Bluetooth", u"00112233445566"},
-    {u"Wi-Fi", u"HomeNetwork"}, {u"Wi-Fi", u""}, {u"Wi-Fi", u"0123456789012345678901234567890123456789"},
-    {u"Wi-Fi", u"01234567890123456789012345678901"}, {u"Wi-Fi", u"Caf\u00E9\u0141"},
-    {u"BluetoothLE", u"001122334455,0x1"}, {u"BluetoothLE", u"001122334455,0x101"}, {u"BluetoothLE", u""},
-    {u"MediaPath", u"0x4,5C0041000000"}, {u"MediaPath", u"0x1,00"},
-    {u"HD", u"1,MBR,0x1234,0x800,0x1000"}, {u"HD", u"2,GPT," GUID_A u",0x800,0x100000"},
-    {u"HD", u"3,1,0xFF,0x1,0x2"}, {u"HD", u"4,0,x,5,6"}, {u"HD", u"5,GPT,notaguid,1,2"}, {u"HD", u""},
-    {u"CDROM", u"0x1,0x2,0x3"}, {u"CDROM", u"0"},
-    {u"VenMedia", GUID_A u",00FF"}, {u"VenMedia", u"E0C14753-F9BE-11D2-9A0C-0090273FC14D"},
-    {u"Media", GUID_A}, {u"Media", u"garbage"}, {u"Fv", GUID_A}, {u"FvFile", GUID_A},
-    {u"Offset", u"0x1,0x2"}, {u"Offset", u"0x123456789ABCDEF0,0xFFFFFFFFFFFFFFFF"},
-    {u"RamDisk", u"0x1000,0x2000,1," GUID_A}, {u"RamDisk", u"0x1000,0x2000,0,77AB535A-45FC-624B-5560-F7B281D1F96E"},
-    {u"VirtualDisk", u"0x1000,0x1FFF,0"}, {u"VirtualCD", u"0x1000,0x1FFF,1," GUID_A},
-    {u"PersistentVirtualDisk", u"0x1,0x2,3"}, {u"PersistentVirtualCD", u"0x1,0x2,0x10003"},
+    {u"iSCSI", u"target,1,1,None,None,None,"},
+    {u"iSCSI", u"t,2,0x0102030405060708,CRC32C,None,CHAP_BI,UDP"},
+    {u"iSCSI", u",,,,,,"},
+    {u"iSCSI", u"\u0141x,3,0xFFFFFFFFFFFFFFFF,None,CRC32C,CHAP_UNI"},
+    {u"Vlan", u"0x10"},
+    {u"Vlan", u"4095"},
+    {u"Dns", u"192.168.0.1,192.168.0.2"},
+    {u"Dns", u"2001:db8::1,2001:db8::2"},
+    {u"Dns", u""},
+    {u"Dns", u","},
+    {u"Dns", u"1.2.3.4,"},
+    {u"Dns", u"1.2.3.4,::1"},
+    {u"Dns", u"::1,1.2.3.4,,fe80::1"},
+    {u"Uri", u"http://example.com/boot.efi"},
+    {u"Uri", u""},
+    {u"Uri", u"http://a,b"},
+    {u"Uri", u"x\u0142y"},
+    {u"Bluetooth", u"001122334455"},
+    {u"Bluetooth", u"0011"},
+    {u"Bluetooth", u"00112233445566"},
+    {u"Wi-Fi", u"HomeNetwork"},
+    {u"Wi-Fi", u""},
+    {u"Wi-Fi", u"0123456789012345678901234567890123456789"},
+    {u"Wi-Fi", u"01234567890123456789012345678901"},
+    {u"Wi-Fi", u"Caf\u00E9\u0141"},
+    {u"BluetoothLE", u"001122334455,0x1"},
+    {u"BluetoothLE", u"001122334455,0x101"},
+    {u"BluetoothLE", u""},
+    {u"MediaPath", u"0x4,5C0041000000"},
+    {u"MediaPath", u"0x1,00"},
+    {u"HD", u"1,MBR,0x1234,0x800,0x1000"},
+    {u"HD", u"2,GPT," GUID_A u",0x800,0x100000"},
+    {u"HD", u"3,1,0xFF,0x1,0x2"},
+    {u"HD", u"4,0,x,5,6"},
+    {u"HD", u"5,GPT,notaguid,1,2"},
+    {u"HD", u""},
+    {u"CDROM", u"0x1,0x2,0x3"},
+    {u"CDROM", u"0"},
+    {u"VenMedia", GUID_A u",00FF"},
+    {u"VenMedia", u"E0C14753-F9BE-11D2-9A0C-0090273FC14D"},
+    {u"Media", GUID_A},
+    {u"Media", u"garbage"},
+    {u"Fv", GUID_A},
+    {u"FvFile", GUID_A},
+    {u"Offset", u"0x1,0x2"},
+    {u"Offset", u"0x123456789ABCDEF0,0xFFFFFFFFFFFFFFFF"},
+    {u"RamDisk", u"0x1000,0x2000,1," GUID_A},
+    {u"RamDisk", u"0x1000,0x2000,0,77AB535A-45FC-624B-5560-F7B281D1F96E"},
+    {u"VirtualDisk", u"0x1000,0x1FFF,0"},
+    {u"VirtualCD", u"0x1000,0x1FFF,1," GUID_A},
+    {u"PersistentVirtualDisk", u"0x1,0x2,3"},
+    {u"PersistentVirtualCD", u"0x1,0x2,0x10003"},
     {u"BbsPath", u"0x1,0100"},
-    {u"BBS", u"HD,Boot disk,0x1"}, {u"BBS", u"Network,PXE,0"}, {u"BBS", u"hd,x,2"}, {u"BBS", u"7,,0"},
-    {u"BBS", u"Floppy,\u0141abc,1"}, {u"BBS", u"CDROM,cd"}, {u"BBS", u"PCMCIA,c,1"}, {u"BBS", u"USB,u,1"},
-    {u"Sata", u"0x1,0x2,0x3"}, {u"Sata", u"0x1,,0x0"}, {u"Sata", u"0x1, ,0x0"},
+    {u"BBS", u"HD,Boot disk,0x1"},
+    {u"BBS", u"Network,PXE,0"},
+    {u"BBS", u"hd,x,2"},
+    {u"BBS", u"7,,0"},
+    {u"BBS", u"Floppy,\u0141abc,1"},
+    {u"BBS", u"CDROM,cd"},
+    {u"BBS", u"PCMCIA,c,1"},
+    {u"BBS", u"USB,u,1"},
+    {u"Sata", u"0x1,0x2,0x3"},
+    {u"Sata", u"0x1,,0x0"},
+    {u"Sata", u"0x1, ,0x0"},
 };
 #undef GUID_A
 
@@ -295,18 +431,29 @@ struct NodeBuilder {
   }
 };
 
-const Bytes GuidPcAnsi = {0x53, 0x47, 0xC1, 0xE0, 0xBE, 0xF9, 0xD2, 0x11, 0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D};
-const Bytes GuidVt100 = {0x65, 0x60, 0xA6, 0xDF, 0x19, 0xB4, 0xD3, 0x11, 0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D};
-const Bytes GuidVt100Plus = {0x0B, 0xC7, 0xAE, 0x7B, 0xE0, 0x57, 0x76, 0x4C, 0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43};
-const Bytes GuidVtUtf8 = {0xD6, 0xA0, 0x15, 0xAD, 0xEC, 0x8B, 0xCF, 0x4A, 0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88};
-const Bytes GuidFlowControl = {0x9D, 0x9A, 0x49, 0x37, 0x2F, 0x54, 0x89, 0x4C, 0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4};
+const Bytes GuidPcAnsi = {0x53, 0x47, 0xC1, 0xE0, 0xBE, 0xF9, 0xD2, 0x11,
+                          0x9A, 0x0C, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D};
+const Bytes GuidVt100 = {0x65, 0x60, 0xA6, 0xDF, 0x19, 0xB4, 0xD3, 0x11,
+                         0x9A, 0x2D, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D};
+const Bytes GuidVt100Plus = {0x0B, 0xC7, 0xAE, 0x7B, 0xE0, 0x57, 0x76, 0x4C,
+                             0x8E, 0x87, 0x2F, 0x9E, 0x28, 0x08, 0x83, 0x43};
+const Bytes GuidVtUtf8 = {0xD6, 0xA0, 0x15, 0xAD, 0xEC, 0x8B, 0xCF, 0x4A,
+                          0xA0, 0x73, 0xD0, 0x1D, 0xE7, 0x7E, 0x2D, 0x88};
+const Bytes GuidFlowControl = {0x9D, 0x9A, 0x49, 0x37, 0x2F, 0x54, 0x89, 0x4C,
+                               0xA0, 0x26, 0x35, 0xDA, 0x14, 0x20, 0x94, 0xE4};
 const Bytes GuidSas = {0xB4, 0xDD, 0x87, 0xD4, 0x8B, 0x00, 0xD9, 0x11, 0xAF, 0xDC, 0x00, 0x10, 0x83, 0xFF, 0xCA, 0x4D};
-const Bytes GuidDebugPort = {0xD2, 0xE8, 0xA4, 0xEB, 0x58, 0x38, 0xEC, 0x41, 0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0};
-const Bytes GuidOther = {0x78, 0xE5, 0x8C, 0x8C, 0x3D, 0x8A, 0x1C, 0x4F, 0x99, 0x35, 0x89, 0x61, 0x85, 0xC3, 0x2D, 0xD3};
-const Bytes GuidVirtualDisk = {0x5A, 0x53, 0xAB, 0x77, 0xFC, 0x45, 0x4B, 0x62, 0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E};
-const Bytes GuidVirtualCd = {0x30, 0xBD, 0x5A, 0x3D, 0x75, 0x41, 0xCE, 0x87, 0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB};
-const Bytes GuidPersistentDisk = {0xC9, 0x02, 0xEA, 0x5C, 0x07, 0x4D, 0xD3, 0x69, 0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9};
-const Bytes GuidPersistentCd = {0x88, 0x81, 0x01, 0x08, 0xCD, 0x42, 0x48, 0xBB, 0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D};
+const Bytes GuidDebugPort = {0xD2, 0xE8, 0xA4, 0xEB, 0x58, 0x38, 0xEC, 0x41,
+                             0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0};
+const Bytes GuidOther = {0x78, 0xE5, 0x8C, 0x8C, 0x3D, 0x8A, 0x1C, 0x4F,
+                         0x99, 0x35, 0x89, 0x61, 0x85, 0xC3, 0x2D, 0xD3};
+const Bytes GuidVirtualDisk = {0x5A, 0x53, 0xAB, 0x77, 0xFC, 0x45, 0x4B, 0x62,
+                               0x55, 0x60, 0xF7, 0xB2, 0x81, 0xD1, 0xF9, 0x6E};
+const Bytes GuidVirtualCd = {0x30, 0xBD, 0x5A, 0x3D, 0x75, 0x41, 0xCE, 0x87,
+                             0x6D, 0x64, 0xD2, 0xAD, 0xE5, 0x23, 0xC4, 0xBB};
+const Bytes GuidPersistentDisk = {0xC9, 0x02, 0xEA, 0x5C, 0x07, 0x4D, 0xD3, 0x69,
+                                  0x26, 0x9F, 0x44, 0x96, 0xFB, 0xE0, 0x96, 0xF9};
+const Bytes GuidPersistentCd = {0x88, 0x81, 0x01, 0x08, 0xCD, 0x42, 0x48, 0xBB,
+                                0x10, 0x0F, 0x53, 0x87, 0xD5, 0x3D, 0xED, 0x3D};
 
 const Bytes Ipv6A = {0x20, 0x01, 0x0D, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01};
 const Bytes Ipv6B = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55};
@@ -381,18 +528,36 @@ std::vector<Bytes> HandMadeNodes() {
   Add(NodeBuilder(3, 11).Raw(Mac32).U8(6));
   for (uint16_t Protocol : {6, 17, 0x99}) {
     for (uint8_t Static : {0, 1}) {
-      Add(NodeBuilder(3, 12).Raw({10, 0, 0, 2}).Raw({192, 168, 0, 1}).U16(1).U16(2).U16(Protocol).U8(Static)
-              .Raw({192, 168, 0, 254}).Raw({255, 255, 255, 0}));
+      Add(NodeBuilder(3, 12)
+              .Raw({10, 0, 0, 2})
+              .Raw({192, 168, 0, 1})
+              .U16(1)
+              .U16(2)
+              .U16(Protocol)
+              .U8(Static)
+              .Raw({192, 168, 0, 254})
+              .Raw({255, 255, 255, 0}));
     }
   }
   Add(NodeBuilder(3, 12).Raw({10, 0, 0, 2}).Raw({192, 168, 0, 1}).U16(0).U16(0).U16(6).U8(1).Raw({1, 2, 3, 4}));
   for (uint8_t Origin : {0, 1, 2, 7}) {
-    Add(NodeBuilder(3, 13).Raw(Ipv6A).Raw(Ipv6B).U16(0).U16(0).U16(Origin == 7 ? 0x99 : 6).U8(Origin).U8(64)
+    Add(NodeBuilder(3, 13)
+            .Raw(Ipv6A)
+            .Raw(Ipv6B)
+            .U16(0)
+            .U16(0)
+            .U16(Origin == 7 ? 0x99 : 6)
+            .U8(Origin)
+            .U8(64)
             .Raw(Ipv6B));
   }
   Add(NodeBuilder(3, 13).Raw(Ipv6A).Raw(Ipv6B).U16(0).U16(0).U16(17).U8(1).U8(64));  // Length 44
   for (uint16_t Login : {0x0000, 0x0002, 0x0008, 0x0800, 0x1000, 0x180A, 0xFFFF}) {
-    Add(NodeBuilder(3, 19).U16(Login == 0xFFFF ? 1 : 0).U16(Login).Raw({1, 2, 3, 4, 5, 6, 7, 8}).U16(0x10)
+    Add(NodeBuilder(3, 19)
+            .U16(Login == 0xFFFF ? 1 : 0)
+            .U16(Login)
+            .Raw({1, 2, 3, 4, 5, 6, 7, 8})
+            .U16(0x10)
             .Text8("iqn.2001-04.com.example:disk"));
   }
   Add(NodeBuilder(3, 19).U16(0).U16(0).Zeros(8).U16(1).Text8("nonul", false));
@@ -582,4 +747,16 @@ TEST_F(ImageCorpus, OneBufferGrowsAlikeAcrossManyAppends) {
     EXPECT_EQ(Actual, Expected) << "flags " << Flags << "\n  image: " << Describe(Actual)
                                 << "\n  host:  " << Describe(Expected);
   }
+}
+
+using ImageCorpusDeathTest = ImageCorpus;
+
+TEST_F(ImageCorpusDeathTest, AFaultInTheImageThatIsNoPortAccessIsNotSwallowed) {
+  // The port trap steps over in and out only; a wild write in the image still kills the
+  // process (or reaches the sanitizer's report).
+  using MemCopyRoutine = VOID*(EFIAPI*)(VOID*, const VOID*, UINTN);
+  auto Copy = reinterpret_cast<MemCopyRoutine>(SymbolAddress("MemCopy"));
+  ASSERT_NE(Copy, nullptr);
+  const UINT8 Source[4] = {1, 2, 3, 4};
+  EXPECT_DEATH(Copy(reinterpret_cast<VOID*>(16), Source, sizeof(Source)), "");
 }

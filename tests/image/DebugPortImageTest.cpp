@@ -106,11 +106,11 @@ TEST_F(DebugPortImage, WriteSendsEveryByteInOrderWithOneLineStatusWaitPerBurst) 
     unsigned BusyReads;
   };
   const Case Cases[] = {
-      {1, LineStatusScript::AlwaysReady, 0},  {15, LineStatusScript::AlwaysReady, 0},
-      {16, LineStatusScript::AlwaysReady, 0}, {17, LineStatusScript::AlwaysReady, 0},
-      {32, LineStatusScript::AlwaysReady, 0}, {33, LineStatusScript::AlwaysReady, 0},
+      {1, LineStatusScript::AlwaysReady, 0},   {15, LineStatusScript::AlwaysReady, 0},
+      {16, LineStatusScript::AlwaysReady, 0},  {17, LineStatusScript::AlwaysReady, 0},
+      {32, LineStatusScript::AlwaysReady, 0},  {33, LineStatusScript::AlwaysReady, 0},
       {100, LineStatusScript::AlwaysReady, 0}, {20, LineStatusScript::ReadyAfter, 3},
-      {5, LineStatusScript::ReadyAfter, 1},   {40, LineStatusScript::NoUart, 0},
+      {5, LineStatusScript::ReadyAfter, 1},    {40, LineStatusScript::NoUart, 0},
   };
   for (const Case& Each : Cases) {
     SCOPED_TRACE(testing::Message() << Each.Count << " bytes, " << Each.BusyReads << " busy reads");

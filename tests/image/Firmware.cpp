@@ -8,35 +8,58 @@
 
 namespace {
 constexpr const char* SlotNames[EFI_BOOT_SERVICES_SLOT_COUNT] = {
-    "RaiseTPL",          "RestoreTPL",
-    "AllocatePages",     "FreePages",
-    "GetMemoryMap",      "AllocatePool",
-    "FreePool",          "CreateEvent",
-    "SetTimer",          "WaitForEvent",
-    "SignalEvent",       "CloseEvent",
-    "CheckEvent",        "InstallProtocolInterface",
-    "ReinstallProtocolInterface", "UninstallProtocolInterface",
-    "HandleProtocol",    "Reserved",
-    "RegisterProtocolNotify", "LocateHandle",
-    "LocateDevicePath",  "InstallConfigurationTable",
-    "LoadImage",         "StartImage",
-    "Exit",              "UnloadImage",
-    "ExitBootServices",  "GetNextMonotonicCount",
-    "Stall",             "SetWatchdogTimer",
-    "ConnectController", "DisconnectController",
-    "OpenProtocol",      "CloseProtocol",
-    "OpenProtocolInformation", "ProtocolsPerHandle",
-    "LocateHandleBuffer", "LocateProtocol",
-    "InstallMultipleProtocolInterfaces", "UninstallMultipleProtocolInterfaces",
-    "CalculateCrc32",    "CopyMem",
-    "SetMem",            "CreateEventEx",
+    "RaiseTPL",
+    "RestoreTPL",
+    "AllocatePages",
+    "FreePages",
+    "GetMemoryMap",
+    "AllocatePool",
+    "FreePool",
+    "CreateEvent",
+    "SetTimer",
+    "WaitForEvent",
+    "SignalEvent",
+    "CloseEvent",
+    "CheckEvent",
+    "InstallProtocolInterface",
+    "ReinstallProtocolInterface",
+    "UninstallProtocolInterface",
+    "HandleProtocol",
+    "Reserved",
+    "RegisterProtocolNotify",
+    "LocateHandle",
+    "LocateDevicePath",
+    "InstallConfigurationTable",
+    "LoadImage",
+    "StartImage",
+    "Exit",
+    "UnloadImage",
+    "ExitBootServices",
+    "GetNextMonotonicCount",
+    "Stall",
+    "SetWatchdogTimer",
+    "ConnectController",
+    "DisconnectController",
+    "OpenProtocol",
+    "CloseProtocol",
+    "OpenProtocolInformation",
+    "ProtocolsPerHandle",
+    "LocateHandleBuffer",
+    "LocateProtocol",
+    "InstallMultipleProtocolInterfaces",
+    "UninstallMultipleProtocolInterfaces",
+    "CalculateCrc32",
+    "CopyMem",
+    "SetMem",
+    "CreateEventEx",
 };
 constexpr std::size_t AllocatePoolSlot = 5;
 constexpr std::size_t FreePoolSlot = 6;
 constexpr std::size_t InstallProtocolInterfaceSlot = 13;
 static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, AllocatePool) ==
               sizeof(EFI_TABLE_HEADER) + AllocatePoolSlot * sizeof(VOID*));
-static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, FreePool) == sizeof(EFI_TABLE_HEADER) + FreePoolSlot * sizeof(VOID*));
+static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, FreePool) ==
+              sizeof(EFI_TABLE_HEADER) + FreePoolSlot * sizeof(VOID*));
 static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, InstallProtocolInterface) ==
               sizeof(EFI_TABLE_HEADER) + InstallProtocolInterfaceSlot * sizeof(VOID*));
 

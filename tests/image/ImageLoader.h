@@ -22,7 +22,7 @@ struct LoadedImage {
   size_t MappedSize = 0;
   uint64_t PreferredBase = 0;
   uint32_t SizeOfImage = 0;
-  uint32_t EntryPoint = 0;  // relative virtual address
+  uint32_t EntryPoint = 0;      // relative virtual address
   std::vector<CodeRange> Code;  // the executable sections as mapped
   size_t RelocationsApplied = 0;
 

@@ -17,9 +17,9 @@ void DriverImageTest::SetUp() {
 void DriverImageTest::TearDown() {
   RemovePortTrap();
   const FirmwareState& Fw = Firmware();
-  EXPECT_TRUE(Fw.UnexpectedServices.empty()) << "the image called " << Fw.UnexpectedServices.size()
-                                              << " boot service(s) it must not call, first "
-                                              << (Fw.UnexpectedServices.empty() ? "" : Fw.UnexpectedServices[0]);
+  EXPECT_TRUE(Fw.UnexpectedServices.empty())
+      << "the image called " << Fw.UnexpectedServices.size() << " boot service(s) it must not call, first "
+      << (Fw.UnexpectedServices.empty() ? "" : Fw.UnexpectedServices[0]);
   for (const std::string& Fault : Fw.PoolErrors) {
     ADD_FAILURE() << "pool misuse through the image's boot services: " << Fault;
   }

@@ -11,7 +11,7 @@
 struct LinkerMap {
   uint32_t Timestamp = 0;
   uint64_t PreferredBase = 0;
-  std::map<std::string, uint64_t> Symbols;  // name to Rva+Base
+  std::map<std::string, uint64_t> Symbols;      // name to Rva+Base
   std::map<std::string, unsigned> Definitions;  // how many symbols of each name the map lists
 
   // The symbol's relative virtual address; false with Error when the map has no single

@@ -98,7 +98,8 @@ TEST(ImageLoader, RefusesMalformedImages) {
          Store<uint32_t>(B, Optional + 112 + 8 * PeImportDirectory + 4, 40);
        },
        "imports symbols"},
-      {"no base relocations", [&](auto& B) { Store<uint32_t>(B, Optional + 112 + 8 * PeBaseRelocationDirectory + 4, 0); },
+      {"no base relocations",
+       [&](auto& B) { Store<uint32_t>(B, Optional + 112 + 8 * PeBaseRelocationDirectory + 4, 0); },
        "no base relocations"},
       {"relocation block size below its header", [&](auto& B) { Store<uint32_t>(B, Relocations + 4, 6); },
        "base relocation block"},
@@ -163,16 +164,16 @@ TEST(PortInstructionDecoder, DecodesInAndOutWithImmediateAndDxPorts) {
     unsigned Length;
   };
   const Case Cases[] = {
-      {{0xEC}, true, false, 1, true, 0, 1},              // in al, dx
-      {{0xEE}, true, true, 1, true, 0, 1},               // out dx, al
-      {{0xE4, 0x61}, true, false, 1, false, 0x61, 2},    // in al, 0x61
-      {{0xE6, 0x80}, true, true, 1, false, 0x80, 2},     // out 0x80, al
-      {{0xED}, true, false, 4, true, 0, 1},              // in eax, dx
-      {{0x66, 0xEF}, true, true, 2, true, 0, 2},         // out dx, ax
+      {{0xEC}, true, false, 1, true, 0, 1},            // in al, dx
+      {{0xEE}, true, true, 1, true, 0, 1},             // out dx, al
+      {{0xE4, 0x61}, true, false, 1, false, 0x61, 2},  // in al, 0x61
+      {{0xE6, 0x80}, true, true, 1, false, 0x80, 2},   // out 0x80, al
+      {{0xED}, true, false, 4, true, 0, 1},            // in eax, dx
+      {{0x66, 0xEF}, true, true, 2, true, 0, 2},       // out dx, ax
       {{0x66, 0xE5, 0x10}, true, false, 2, false, 0x10, 3},
-      {{0xE4}, false, false, 0, false, 0, 0},            // immediate missing
-      {{0x66, 0xEC}, false, false, 0, false, 0, 0},      // size prefix on a byte access
-      {{0x6E}, false, false, 0, false, 0, 0},            // outsb is not emulated
+      {{0xE4}, false, false, 0, false, 0, 0},        // immediate missing
+      {{0x66, 0xEC}, false, false, 0, false, 0, 0},  // size prefix on a byte access
+      {{0x6E}, false, false, 0, false, 0, 0},        // outsb is not emulated
       {{0x90}, false, false, 0, false, 0, 0},
       {{}, false, false, 0, false, 0, 0},
   };

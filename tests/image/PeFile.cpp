@@ -40,8 +40,9 @@ bool ParsePeFile(std::vector<uint8_t> Bytes, PeFile& File, std::string& Error) {
   }
   const uint64_t Coff = uint64_t{PeOffset} + 4;
   uint16_t SectionCount = 0, OptionalSize = 0;
-  if (!Read(Bytes, Coff, File.Machine) || !Read(Bytes, Coff + 2, SectionCount) || !Read(Bytes, Coff + 4, File.TimeDateStamp) ||
-      !Read(Bytes, Coff + 16, OptionalSize) || !Read(Bytes, Coff + 18, File.Characteristics)) {
+  if (!Read(Bytes, Coff, File.Machine) || !Read(Bytes, Coff + 2, SectionCount) ||
+      !Read(Bytes, Coff + 4, File.TimeDateStamp) || !Read(Bytes, Coff + 16, OptionalSize) ||
+      !Read(Bytes, Coff + 18, File.Characteristics)) {
     Error = "truncated COFF header";
     return false;
   }
@@ -55,9 +56,9 @@ bool ParsePeFile(std::vector<uint8_t> Bytes, PeFile& File, std::string& Error) {
     return false;
   }
   uint32_t DirectoryCount = 0;
-  if (OptionalSize < 112 || !Read(Bytes, Optional + 16, File.EntryPoint) || !Read(Bytes, Optional + 24, File.ImageBase) ||
-      !Read(Bytes, Optional + 32, File.SectionAlignment) || !Read(Bytes, Optional + 56, File.SizeOfImage) ||
-      !Read(Bytes, Optional + 60, File.SizeOfHeaders) ||
+  if (OptionalSize < 112 || !Read(Bytes, Optional + 16, File.EntryPoint) ||
+      !Read(Bytes, Optional + 24, File.ImageBase) || !Read(Bytes, Optional + 32, File.SectionAlignment) ||
+      !Read(Bytes, Optional + 56, File.SizeOfImage) || !Read(Bytes, Optional + 60, File.SizeOfHeaders) ||
       !Read(Bytes, Optional + 68, File.Subsystem) || !Read(Bytes, Optional + 70, File.DllCharacteristics) ||
       !Read(Bytes, Optional + 108, DirectoryCount)) {
     Error = "truncated optional header";

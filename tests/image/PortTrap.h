@@ -32,9 +32,9 @@ PortTrapStats PortTrapCounts();
 // false when it is none of in/out AL/AX/EAX with an immediate or DX port.
 struct PortInstruction {
   bool IsWrite;
-  unsigned Width;     // 1, 2 or 4 bytes
-  bool PortInDx;      // else the port is the immediate byte
+  unsigned Width;  // 1, 2 or 4 bytes
+  bool PortInDx;   // else the port is the immediate byte
   uint8_t Immediate;
-  unsigned Length;    // bytes to step over
+  unsigned Length;  // bytes to step over
 };
 bool DecodePortInstruction(const uint8_t* Code, std::size_t Available, PortInstruction& Out);
