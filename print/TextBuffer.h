@@ -5,9 +5,9 @@
 #include "platform/Uefi.h"
 
 struct TextBuffer {
-  CHAR16* Text;     // the block, or NULL before the first append
-  UINTN Length;     // characters held, the terminator not counted
-  UINTN Capacity;   // size of the block in bytes
+  CHAR16* Text;    // the block, or NULL before the first append
+  UINTN Length;    // characters held, the terminator not counted
+  UINTN Capacity;  // size of the block in bytes
 };
 static_assert(sizeof(TextBuffer) == 24);
 
