@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -139,6 +140,10 @@ std::string Describe(const FormatOutcome& Outcome) {
   return Outcome.HasText ? "\"" + Printable(Outcome.Text) + "\" (" + std::to_string(Outcome.Length) + ")"
                          : std::string("(no text)");
 }
+
+// gtest prints the outcomes through these.
+void PrintTo(const ParseOutcome& Outcome, std::ostream* Out) { *Out << Describe(Outcome); }
+void PrintTo(const FormatOutcome& Outcome, std::ostream* Out) { *Out << Describe(Outcome); }
 
 Bytes Cut(const Bytes& Node, size_t Length) {
   Bytes Out(Node.begin(), Node.begin() + static_cast<std::ptrdiff_t>(Length));
@@ -645,12 +650,11 @@ class ImageCorpus : public DriverImageTest {
   void CompareFormatting(const Bytes& Node, const std::string& Origin) {
     for (int Flags = 0; Flags < 4; ++Flags) {
       const bool DisplayOnly = (Flags & 1) != 0, AllowShortcuts = (Flags & 2) != 0;
-      const FormatOutcome Expected = RunFormatter(Host, Node, DisplayOnly, AllowShortcuts);
-      const FormatOutcome Actual = RunFormatter(Shipped, Node, DisplayOnly, AllowShortcuts);
+      const FormatOutcome OnHost = RunFormatter(Host, Node, DisplayOnly, AllowShortcuts);
+      const FormatOutcome InImage = RunFormatter(Shipped, Node, DisplayOnly, AllowShortcuts);
       ++Formatted;
-      EXPECT_EQ(Actual, Expected) << Origin << ", node " << Hex(Node) << ", DisplayOnly " << DisplayOnly
-                                  << ", AllowShortcuts " << AllowShortcuts << "\n  image: " << Describe(Actual)
-                                  << "\n  host:  " << Describe(Expected);
+      EXPECT_EQ(InImage, OnHost) << Origin << ", node " << Hex(Node) << ", DisplayOnly " << DisplayOnly
+                                 << ", AllowShortcuts " << AllowShortcuts;
     }
   }
 
@@ -714,12 +718,12 @@ TEST_F(ImageCorpus, EveryKeywordParsesAndFormatsBackAsOnTheHost) {
   size_t Parsed = 0;
   for (const ParseCase& Case : ParseCorpus) {
     const std::string Origin = Printable(Case.Keyword) + "(" + Printable(Case.Params) + ")";
-    const ParseOutcome Expected = RunParser(Host, Case.Keyword, Case.Params);
-    const ParseOutcome Actual = RunParser(Shipped, Case.Keyword, Case.Params);
-    EXPECT_EQ(Actual, Expected) << Origin << "\n  image: " << Describe(Actual) << "\n  host:  " << Describe(Expected);
-    if (Expected.Node) {
+    const ParseOutcome OnHost = RunParser(Host, Case.Keyword, Case.Params);
+    const ParseOutcome InImage = RunParser(Shipped, Case.Keyword, Case.Params);
+    EXPECT_EQ(InImage, OnHost) << Origin;
+    if (OnHost.Node) {
       ++Parsed;
-      CompareFormattingAtEveryLength(*Expected.Node, "formatting the node of " + Origin);
+      CompareFormattingAtEveryLength(*OnHost.Node, "formatting the node of " + Origin);
     }
   }
   EXPECT_GT(Parsed, 0u);
@@ -742,10 +746,9 @@ TEST_F(ImageCorpus, OneBufferGrowsAlikeAcrossManyAppends) {
       AppendNode(Host, HostBuffer, Node, (Flags & 1) != 0, (Flags & 2) != 0);
       AppendNode(Shipped, ImageBuffer, Node, (Flags & 1) != 0, (Flags & 2) != 0);
     }
-    const FormatOutcome Expected = Collect(Host, HostBuffer);
-    const FormatOutcome Actual = Collect(Shipped, ImageBuffer);
-    EXPECT_EQ(Actual, Expected) << "flags " << Flags << "\n  image: " << Describe(Actual)
-                                << "\n  host:  " << Describe(Expected);
+    const FormatOutcome OnHost = Collect(Host, HostBuffer);
+    const FormatOutcome InImage = Collect(Shipped, ImageBuffer);
+    EXPECT_EQ(InImage, OnHost) << "flags " << Flags;
   }
 }
 

@@ -1,6 +1,7 @@
 // The loader itself: the built image loads away from its preferred base with its
 // relocations applied and its map matching, and damaged images are refused with a
 // message naming what is wrong.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -188,4 +189,42 @@ TEST(PortInstructionDecoder, DecodesInAndOutWithImmediateAndDxPorts) {
     EXPECT_EQ(Op.Immediate, Each.Immediate);
     EXPECT_EQ(Op.Length, Each.Length);
   }
+}
+
+TEST(ImageFirmware, EveryOtherBootServiceFailsTheTestAndNamesItsSlot) {
+  FirmwareReset();
+  using AnyService = EFI_STATUS(EFIAPI*)();
+  auto* Slots = reinterpret_cast<VOID**>(reinterpret_cast<char*>(&Firmware().BootServices) + sizeof(EFI_TABLE_HEADER));
+  std::vector<std::string> Called;
+  for (std::size_t Slot = 0; Slot < EFI_BOOT_SERVICES_SLOT_COUNT; ++Slot) {
+    const std::string Name = BootServiceName(Slot);
+    ASSERT_NE(Slots[Slot], nullptr) << Name;
+    if (Name == "AllocatePool" || Name == "FreePool" || Name == "InstallProtocolInterface") continue;
+    auto Service = reinterpret_cast<AnyService>(Slots[Slot]);
+    EFI_STATUS Status = EFI_SUCCESS;
+    EXPECT_NONFATAL_FAILURE(Status = Service(), "boot service " + Name + " (slot");
+    EXPECT_EQ(Status, EFI_UNSUPPORTED);
+    Called.push_back(Name);
+  }
+  EXPECT_EQ(Firmware().UnexpectedServices, Called);
+  EXPECT_EQ(Called.size(), EFI_BOOT_SERVICES_SLOT_COUNT - 3);
+  EXPECT_EQ(reinterpret_cast<VOID*>(Firmware().BootServices.LocateProtocol), Slots[37]);
+  FirmwareReset();
+}
+
+TEST(ImageFirmware, PoolRecordsBlocksAndRefusesUnknownFrees) {
+  FirmwareReset();
+  EFI_BOOT_SERVICES& Services = Firmware().BootServices;
+  VOID* Block = nullptr;
+  ASSERT_EQ(Services.AllocatePool(EfiBootServicesData, 10, &Block), EFI_SUCCESS);
+  ASSERT_EQ(Firmware().Live.size(), 1u);
+  EXPECT_EQ(Firmware().Live.begin()->second.Size, 10u);
+  EXPECT_EQ(Services.FreePool(Block), EFI_SUCCESS);
+  EXPECT_EQ(Services.FreePool(Block), EFI_INVALID_PARAMETER);
+  VOID* Other = nullptr;
+  ASSERT_EQ(Services.AllocatePool(EfiLoaderData, 1, &Other), EFI_SUCCESS);
+  EXPECT_EQ(Services.FreePool(Other), EFI_SUCCESS);
+  EXPECT_EQ(Firmware().PoolErrors.size(), 2u) << "a double free and a wrong pool type";
+  EXPECT_TRUE(Firmware().Live.empty());
+  FirmwareReset();
 }

@@ -158,6 +158,15 @@ bool InstallPortTrap(const LoadedImage& Image, std::string& Error) {
     Error = "cannot install the SIGSEGV handler";
     return false;
   }
+  // AddressSanitizer may refuse a program's SIGSEGV handler (allow_user_segv_handler=0)
+  // and leave its own in place; then no port access could be emulated.
+  struct sigaction Current = {};
+  if (sigaction(SIGSEGV, nullptr, &Current) != 0 || (Current.sa_flags & SA_SIGINFO) == 0 ||
+      Current.sa_sigaction != OnFault) {
+    sigaction(SIGSEGV, &Trap.Previous, nullptr);
+    Error = "the SIGSEGV handler did not take effect (with AddressSanitizer, allow_user_segv_handler must be 1)";
+    return false;
+  }
   Trap.Installed = true;
   return true;
 }

@@ -5,6 +5,11 @@
 // platform/host/SimUart.cpp) and steps over it. A fault anywhere else, or an
 // instruction that is not a port access, goes to the handler that was installed before.
 //
+// Under AddressSanitizer the handler replaces the sanitizer's (it allows that by
+// default) and hands every fault that is not a port access back to it, so the
+// sanitizer still reports real crashes; the image's own code is not instrumented, and
+// the handler runs no sanitizer-sensitive code beyond the recording below.
+//
 // The accesses arrive synchronously, from the image's own code, which holds no lock of
 // this process, so the handler may call into the simulated UART and its recording.
 #pragma once
