@@ -752,6 +752,34 @@ TEST_F(ImageCorpus, OneBufferGrowsAlikeAcrossManyAppends) {
   }
 }
 
+TEST_F(ImageCorpus, ImageWritesTheDocumentedTexts) {
+  // Anchors for the comparison: the image alone against known bytes and texts, so two
+  // builds that agree on nothing useful cannot pass.
+  struct Case {
+    const char16_t* Keyword;
+    const char16_t* Params;
+    const char* NodeHex;
+    const char16_t* Text;
+  };
+  const Case Cases[] = {
+      {u"Pci", u"0x1F,0x2", "01 01 06 00 02 1F", u"Pci(0x1F,0x2)"},
+      {u"MemoryMapped", u"0xB,0xE0000000,0xEFFFFFFF",
+       "01 03 18 00 0B 00 00 00 00 00 00 E0 00 00 00 00 FF FF FF EF 00 00 00 00",
+       u"MemoryMapped(0xB,0xE0000000,0xEFFFFFFF)"},
+      {u"PciRoot", u"0", "02 01 0C 00 D0 41 03 0A 00 00 00 00", u"PciRoot(0x0)"},
+      {u"AcpiAdr", u"0x80010100,0x80010200", "02 03 0C 00 00 01 01 80 00 02 01 80", u"AcpiAdr(0x80010100,0x80010200)"},
+      {u"HardwarePath", u"0x5,0011", "01 05 06 00 00 11", u"HardwarePath(0x5,0011)"},
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Printable(Each.Keyword) + "(" + Printable(Each.Params) + ")");
+    const ParseOutcome Parsed = RunParser(Shipped, Each.Keyword, Each.Params);
+    ASSERT_TRUE(Parsed.Node.has_value());
+    EXPECT_EQ(Hex(*Parsed.Node), Each.NodeHex);
+    const FormatOutcome Text = RunFormatter(Shipped, *Parsed.Node, false, false);
+    EXPECT_EQ(Printable(Text.Text), Printable(Each.Text));
+  }
+}
+
 using ImageCorpusDeathTest = ImageCorpus;
 
 TEST_F(ImageCorpusDeathTest, AFaultInTheImageThatIsNoPortAccessIsNotSwallowed) {
