@@ -129,6 +129,22 @@ void StoreNumber32(EFI_DEVICE_PATH_PROTOCOL* Node, UINTN Offset, const CHAR16* T
 // The length of a string parameter, or more than Limit when it is longer.
 UINTN BoundedLength(const CHAR16* Text, UINTN Limit) { return TextLength(Text, Limit + 1); }
 
+// The number of _ADR values the text holds: its parameters up to the first empty one.
+// Counting stops once the limit is passed, so a refused text is neither split nor allocated for.
+UINTN CountAdrValues(const CHAR16* Text) {
+  UINTN Count = 0;
+  while (Count <= MaxAdrValues && *Text != 0 && *Text != u',') {
+    ++Count;
+    while (*Text != 0 && *Text != u',') {
+      ++Text;
+    }
+    if (*Text == u',') {
+      ++Text;
+    }
+  }
+  return Count;
+}
+
 // Stores Text as 8-bit text with its NUL at At; returns the offset after the NUL.
 UINTN StoreString(UINT8* Bytes, UINTN At, const CHAR16* Text, UINTN Length) {
   StoreAsciiText(Bytes + At, Text, Length);
@@ -309,6 +325,9 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseAcpiExpNode(CHAR16* ParameterText) {
 }
 
 EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseAcpiAdrNode(CHAR16* ParameterText) {
+  if (CountAdrValues(ParameterText) > MaxAdrValues) {
+    return nullptr;
+  }
   EFI_DEVICE_PATH_PROTOCOL* Node = NewNode(ACPI_DEVICE_PATH, ACPI_ADR_DP, sizeof(AcpiAdrNode));
   if (Node == nullptr) {
     return nullptr;
@@ -319,13 +338,9 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseAcpiAdrNode(CHAR16* ParameterText) {
     return Node;
   }
   StoreNumber32(Node, AdrOffset, Value);
-  UINTN Count = 1;
   for (Value = NextParameter(&ParameterText); Value[0] != 0; Value = NextParameter(&ParameterText)) {
     const UINTN Length = NodeLength(Node);
-    VOID* Grown = nullptr;
-    if (Count < MaxAdrValues) {
-      Grown = PoolResize(Length, Length + sizeof(UINT32), Node);
-    }
+    VOID* Grown = PoolResize(Length, Length + sizeof(UINT32), Node);
     if (Grown == nullptr) {
       PoolFree(Node);  // a failed resize leaves the node with us
       return nullptr;
@@ -333,7 +348,6 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseAcpiAdrNode(CHAR16* ParameterText) {
     Node = static_cast<EFI_DEVICE_PATH_PROTOCOL*>(Grown);
     WriteUnaligned16(Node->Length, static_cast<UINT16>(Length + sizeof(UINT32)));
     StoreNumber32(Node, Length, Value);
-    ++Count;
   }
   return Node;
 }

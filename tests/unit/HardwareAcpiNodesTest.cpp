@@ -237,9 +237,15 @@ TEST_F(HardwareAcpiNodesTest, AdrNodeGrowsUpToTheLengthLimit) {
   ASSERT_TRUE(Full.has_value());
   EXPECT_EQ(Full->size(), 4u + 4u * 16382u);
   EXPECT_EQ(HexText(Bytes(Full->end() - 4, Full->end())), "01 00 00 00");  // value 16,381: 0x1
-  // One value more does not fit the 16-bit Length: NULL, and the node built so far is released.
+  // One value more does not fit the 16-bit Length: NULL before anything is allocated.
+  const size_t Before = SimPoolAllocationCount();
   EXPECT_FALSE(Parse("AcpiAdr", Values + ",2").has_value());
-  EXPECT_EQ(SimPoolLiveBlocks(), 0u);
+  EXPECT_FALSE(Parse("AcpiAdr", Values + ",2,3,,4").has_value());
+  EXPECT_EQ(SimPoolAllocationCount(), Before);
+  // Values after an empty parameter do not count.
+  std::optional<Bytes> Cut = Parse("AcpiAdr", Values + ",,2,3");
+  ASSERT_TRUE(Cut.has_value());
+  EXPECT_EQ(Cut->size(), Full->size());
 }
 
 TEST_F(HardwareAcpiNodesTest, AdrNodeReleasesWhatItHoldsWhenAGrowthFails) {
