@@ -65,6 +65,7 @@ ParseOutcome RunParser(const Build& In, const std::u16string& Keyword, const std
     return Out;
   }
   std::u16string Writable = Params;
+  DirtyStack();
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Writable.data());
   Out.TextAfter = Writable;
   if (Node != nullptr) {
@@ -80,6 +81,7 @@ bool AppendNode(const Build& In, TextBuffer& Buffer, const Bytes& Node, bool Dis
   NodeFormatter Formatter = FindFormatter(In, Node[0], Node[1]);
   if (Formatter == nullptr) return false;
   Bytes Exact = Node;
+  DirtyStack();
   Formatter(&Buffer, reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(Exact.data()), DisplayOnly, AllowShortcuts);
   EXPECT_EQ(Exact, Node) << In.Name << ": the formatter wrote into its node";
   return true;

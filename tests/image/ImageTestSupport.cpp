@@ -1,6 +1,14 @@
 #include "image/ImageTestSupport.h"
 
+#include <cstring>
+
 #include "platform/host/SimUart.h"
+
+void DirtyStack() {
+  unsigned char Area[8192];
+  std::memset(Area, 0xA5, sizeof(Area));
+  __asm__ __volatile__("" : : "r"(Area) : "memory");  // the stores must happen
+}
 
 void DriverImageTest::SetUp() {
   std::string Error;

@@ -25,6 +25,12 @@
 inline constexpr const char* BuiltImagePath = DEBUGPATH_EFI_IMAGE;
 inline constexpr const char* BuiltMapPath = DEBUGPATH_EFI_MAP;
 
+// Fills the stack below the caller with a pattern, so that a call made next finds it in
+// every slot it does not write itself. A narrow value passed where a 64-bit variadic
+// slot is read then shows the pattern in its upper bytes, whatever earlier calls left
+// there: the comparison of the two builds catches it every time.
+__attribute__((noinline)) void DirtyStack();
+
 class DriverImageTest : public ::testing::Test {
  protected:
   void SetUp() override;
