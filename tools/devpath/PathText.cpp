@@ -191,8 +191,9 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
         return Result;
       }
       if (Length != Left) {
-        Result.Error = "data after the end node: " + std::to_string(Left - Length) + " bytes from offset " +
-                       std::to_string(Offset + Length);
+        const size_t Extra = Left - Length;
+        Result.Error = "data after the end node: " + std::to_string(Extra) + (Extra == 1 ? " byte" : " bytes") +
+                       " from offset " + std::to_string(Offset + Length);
         return Result;
       }
       Result.Ok = true;

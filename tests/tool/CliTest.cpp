@@ -1,0 +1,213 @@
+// The built devpath binary: exit statuses, standard streams, --output and --input, and
+// the batch loop answering each request before the next one is sent.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ToolTestSupport.h"
+
+namespace devpath_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream File(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& Path, const std::string& Data) {
+  std::ofstream File(Path, std::ios::binary | std::ios::trunc);
+  File << Data;
+}
+
+size_t Lines(const std::string& Text) { return static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')); }
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Directory = fs::temp_directory_path() /
+                ("devpath-cli-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(Directory);
+  }
+  void TearDown() override { fs::remove_all(Directory); }
+  fs::path Directory;
+};
+
+TEST_F(CliTest, HelpAndVersion) {
+  const std::pair<std::vector<std::string>, std::string> Rows[] = {
+      {{"--help"}, "Usage: devpath COMMAND"},
+      {{"encode", "--help"}, "Usage: devpath encode"},
+      {{"decode", "--help"}, "Usage: devpath decode"},
+      {{"batch", "--help"}, "Usage: devpath batch"},
+      {{"--version"}, "devpath 0.1.0\n"},
+  };
+  for (const auto& [Args, Start] : Rows) {
+    const ToolRun Run = RunTool(Args);
+    EXPECT_EQ(Run.Status, 0) << Args[0];
+    EXPECT_EQ(Run.Out.rfind(Start, 0), 0u) << Run.Out;
+    EXPECT_EQ(Run.Err, "");
+  }
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  const std::vector<std::string> Rows[] = {
+      {},
+      {"frobnicate"},
+      {"encode"},
+      {"encode", "a", "b"},
+      {"encode", "--bogus", "a"},
+      {"encode", "--output"},
+      {"decode"},
+      {"decode", "7fff0400", "--input", "x"},
+      {"decode", "--display", "7fff0400"},
+      {"batch", "extra"},
+  };
+  for (const std::vector<std::string>& Args : Rows) {
+    const ToolRun Run = RunTool(Args);
+    EXPECT_EQ(Run.Status, 2) << (Args.empty() ? "" : Args[0]);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Lines(Run.Err), 1u) << Run.Err;
+  }
+}
+
+TEST_F(CliTest, EncodeWritesHexOrRawBytes) {
+  ToolRun Run = RunTool({"encode", "HardwarePath(0x9,00FF)/A"});
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "0109060000ff04040800410000007fff0400\n");
+
+  Run = RunTool({"encode", "-"}, "HardwarePath(0x9,00FF)\r\n");
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "0109060000ff7fff0400\n");
+
+  // A text that begins with '-' follows "--".
+  Run = RunTool({"encode", "--", "-x"});
+  EXPECT_EQ(Run.Out, "04040a002d0078000000" "7fff0400\n");
+
+  const fs::path Output = Directory / "path.bin";
+  Run = RunTool({"encode", "--output", Output.string(), "HardwarePath(0x9,00FF)"});
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "");
+  EXPECT_EQ(ReadFile(Output), std::string("\x01\x09\x06\x00\x00\xff\x7f\xff\x04\x00", 10));
+}
+
+TEST_F(CliTest, EncodeErrorsExitWithOneAndLeaveTheOutputAlone) {
+  const fs::path Output = Directory / "kept.bin";
+  WriteFile(Output, "previous");
+  const std::pair<std::string, std::string> Rows[] = {
+      {"A/Nope(1)", "devpath: error: unknown keyword \"Nope\" at position 2\n"},
+      {"Pci(0,0", "devpath: error: unbalanced parentheses: '(' at position 3 is never closed\n"},
+      {"\xFF", "devpath: error: malformed UTF-8 at byte 0\n"},
+  };
+  for (const auto& [Text, Message] : Rows) {
+    const ToolRun Run = RunTool({"encode", "--output=" + Output.string(), Text});
+    EXPECT_EQ(Run.Status, 1) << Text;
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, Message);
+    EXPECT_EQ(ReadFile(Output), "previous");
+  }
+  const fs::path Missing = Directory / "never.bin";
+  EXPECT_EQ(RunTool({"encode", "--output", Missing.string(), "Nope(1)"}).Status, 1);
+  EXPECT_FALSE(fs::exists(Missing));
+  EXPECT_EQ(RunTool({"encode", "--output", (Directory / "no" / "such" / "dir").string(), "A"}).Status, 1);
+}
+
+TEST_F(CliTest, DecodeReadsHexArgumentsStandardInputAndFiles) {
+  ToolRun Run = RunTool({"decode", "0109060000ff 04040800 41000000 7fff0400"});
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "HardwarePath(0x9,00FF)/A\n");
+
+  Run = RunTool({"decode", "-"}, "0109060000FF\n7fff0400\n");
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "HardwarePath(0x9,00FF)\n");
+
+  const fs::path Input = Directory / "in.bin";
+  WriteFile(Input, std::string("\x04\x04\x08\x00\xe9\x00\x00\x00\x7f\xff\x04\x00", 12));
+  Run = RunTool({"decode", "--no-shortcuts", "--display-only", "--input", Input.string()});
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "\xC3\xA9\n");  // file path U+00E9, written as UTF-8
+}
+
+TEST_F(CliTest, DecodeErrorsExitWithOne) {
+  const std::pair<std::string, std::string> Rows[] = {
+      {"7fff040", "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 6)\n"},
+      {"7fff04zz", "devpath: error: bad hex input: not a hexadecimal digit at position 6\n"},
+      {"7f ff0 400", "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 5)\n"},
+      {"0109060000ff", "devpath: error: no end node: the data ends after 6 bytes\n"},
+      {"01090300 7fff0400", "devpath: error: node at offset 0: Length 3 is below 4\n"},
+      {"7fff0400 00", "devpath: error: data after the end node: 1 byte from offset 4\n"},
+  };
+  for (const auto& [Hex, Message] : Rows) {
+    const ToolRun Run = RunTool({"decode", Hex});
+    EXPECT_EQ(Run.Status, 1) << Hex;
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, Message);
+  }
+  EXPECT_EQ(RunTool({"decode", "--input", (Directory / "missing.bin").string()}).Status, 1);
+}
+
+TEST_F(CliTest, EncodeAndDecodeThroughAFile) {
+  const std::string Text = "HardwarePath(0x9,01),Path(0x7F,0x2,)/\\EFI\\BOOT\\BOOTX64.EFI";
+  const fs::path File = Directory / "path.bin";
+  ASSERT_EQ(RunTool({"encode", "--output", File.string(), Text}).Status, 0);
+  const ToolRun Run = RunTool({"decode", "--input", File.string()});
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, Text + "\n");
+}
+
+TEST_F(CliTest, BatchAnswersTheWholeInput) {
+  const ToolRun Run = RunTool({"batch"}, "parse\tPath\t1,1,0100\nbogus\nformat\t0\t7f010400");
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Run.Out, "node\t010106000100\nerror\tunknown request (expected parse or format)\ntext\t,\n");
+}
+
+// A client that waits for each answer before it writes the next request gets it: the
+// tool neither waits for more input nor holds the response back.
+TEST_F(CliTest, BatchRespondsBeforeTheNextRequest) {
+  int In[2], Out[2];
+  ASSERT_EQ(pipe(In), 0);
+  ASSERT_EQ(pipe(Out), 0);
+  const pid_t Child = fork();
+  if (Child == 0) {
+    dup2(In[0], 0);
+    dup2(Out[1], 1);
+    for (int Fd : {In[0], In[1], Out[0], Out[1]}) close(Fd);
+    execl(DEVPATH_BINARY, DEVPATH_BINARY, "batch", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(In[0]);
+  close(Out[1]);
+  const std::pair<std::string, std::string> Exchanges[] = {
+      {"parse\tMsg\t0x1\n", "node\t03010400\n"},
+      {"format\t0\t7f010400\n", "text\t,\n"},
+      {"parse\tNope\t\n", "error\tunknown keyword \"Nope\"\n"},
+  };
+  for (const auto& [Request, Response] : Exchanges) {
+    ASSERT_EQ(write(In[1], Request.data(), Request.size()), static_cast<ssize_t>(Request.size()));
+    std::string Got;
+    while (Got.find('\n') == std::string::npos) {
+      pollfd Fd{Out[0], POLLIN, 0};
+      ASSERT_GT(poll(&Fd, 1, 10000), 0) << "no response to " << Request;
+      char Chunk[256];
+      const ssize_t Size = read(Out[0], Chunk, sizeof(Chunk));
+      ASSERT_GT(Size, 0);
+      Got.append(Chunk, static_cast<size_t>(Size));
+    }
+    EXPECT_EQ(Got, Response);
+  }
+  close(In[1]);
+  close(Out[0]);
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+}
+
+}  // namespace
+}  // namespace devpath_test

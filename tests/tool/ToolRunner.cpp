@@ -1,0 +1,81 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ToolTestSupport.h"
+
+namespace devpath_test {
+
+ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) {
+  ToolRun Run;
+  int In[2], Out[2], Err[2];
+  if (pipe(In) != 0 || pipe(Out) != 0 || pipe(Err) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return Run;
+  }
+  std::vector<std::string> Argv = {DEVPATH_BINARY};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  std::vector<char*> Pointers;
+  for (std::string& Arg : Argv) Pointers.push_back(Arg.data());
+  Pointers.push_back(nullptr);
+  const pid_t Child = fork();
+  if (Child == 0) {
+    dup2(In[0], 0);
+    dup2(Out[1], 1);
+    dup2(Err[1], 2);
+    for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) close(Fd);
+    execv(Pointers[0], Pointers.data());
+    _exit(127);
+  }
+  close(In[0]);
+  close(Out[1]);
+  close(Err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(In[1], F_SETFL, O_NONBLOCK);
+  size_t Written = 0;
+  int InFd = In[1];
+  if (Input.empty()) {
+    close(InFd);
+    InFd = -1;
+  }
+  bool OutOpen = true, ErrOpen = true;
+  while (OutOpen || ErrOpen) {
+    pollfd Fds[3] = {{OutOpen ? Out[0] : -1, POLLIN, 0}, {ErrOpen ? Err[0] : -1, POLLIN, 0}, {InFd, POLLOUT, 0}};
+    if (poll(Fds, 3, 20000) <= 0) {
+      ADD_FAILURE() << "devpath did not finish";
+      kill(Child, SIGKILL);
+      break;
+    }
+    char Chunk[65536];
+    for (int Index = 0; Index < 2; ++Index) {
+      if (Fds[Index].fd < 0 || (Fds[Index].revents & (POLLIN | POLLHUP)) == 0) continue;
+      const ssize_t Got = read(Fds[Index].fd, Chunk, sizeof(Chunk));
+      if (Got > 0) {
+        (Index == 0 ? Run.Out : Run.Err).append(Chunk, static_cast<size_t>(Got));
+      } else {
+        (Index == 0 ? OutOpen : ErrOpen) = false;
+      }
+    }
+    if (InFd >= 0 && (Fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t Put = write(InFd, Input.data() + Written, Input.size() - Written);
+      if (Put > 0) Written += static_cast<size_t>(Put);
+      if (Put < 0 || Written == Input.size()) {
+        close(InFd);
+        InFd = -1;
+      }
+    }
+  }
+  if (InFd >= 0) close(InFd);
+  close(Out[0]);
+  close(Err[0]);
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return Run;
+}
+
+}  // namespace devpath_test

@@ -1,0 +1,53 @@
+// Helpers of the devpath tool's tests: hex and text conversions for readable tables,
+// and a runner for the built binary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/devpath/PathText.h"
+#include "unit/TestSupport.h"
+
+namespace devpath_test {
+
+using devpath::Bytes;
+
+// "01 01 06 00" (blanks anywhere between bytes) to bytes; the test fails on bad hex.
+inline Bytes Hex(const std::string& Text) {
+  Bytes Out;
+  std::string Error;
+  EXPECT_TRUE(devpath::ParseHexText(Text, true, Out, Error)) << Text << ": " << Error;
+  return Out;
+}
+
+// UTF-8 to UCS-2 (surrogate pairs for characters above U+FFFF) and back.
+inline std::u16string Ucs2(const std::string& Utf8) {
+  std::u16string Out;
+  std::string Error;
+  EXPECT_TRUE(devpath::Utf8ToUcs2(Utf8, devpath::Supplementary::AsSurrogatePair, Out, Error)) << Error;
+  return Out;
+}
+inline std::string Utf8(const std::u16string& Text) { return devpath::Ucs2ToUtf8(Text); }
+
+// Encode to lower-case hex, or "error: MESSAGE".
+inline std::string EncodeToHex(const std::string& Text) {
+  const devpath::EncodeResult Result = devpath::EncodePath(Ucs2(Text));
+  return Result.Ok ? devpath::HexOf(Result.Path) : "error: " + Result.Error;
+}
+
+// Decode (DisplayOnly off, AllowShortcuts on unless said) to UTF-8, or "error: MESSAGE".
+inline std::string DecodeToText(const Bytes& Path, bool DisplayOnly = false, bool AllowShortcuts = true) {
+  const devpath::DecodeResult Result = devpath::DecodePath(Path, DisplayOnly, AllowShortcuts);
+  return Result.Ok ? Utf8(Result.Text) : "error: " + Result.Error;
+}
+
+struct ToolRun {
+  int Status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string Out;
+  std::string Err;
+};
+
+// Runs the built devpath binary with Args, feeding Input on its standard input.
+ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input = "");
+
+}  // namespace devpath_test
