@@ -84,10 +84,10 @@ TEST_F(PathTextTest, EncodeRejectsBadTextWithItsPosition) {
   for (const auto& [Text, Message] : Rows) {
     EXPECT_EQ(EncodeToHex(Text), "error: " + Message) << Text.substr(0, 40);
   }
-  // The longest file path fills the 16-bit Length exactly.
+  // The longest file path fits the 16-bit Length.
   const devpath::EncodeResult Longest = devpath::EncodePath(std::u16string(32764, u'a'));
   ASSERT_TRUE(Longest.Ok);
-  EXPECT_EQ(Longest.Path[2], 0xFF);
+  EXPECT_EQ(Longest.Path[2], 0xFE);  // 4 + 2 * 32765
   EXPECT_EQ(Longest.Path[3], 0xFF);
 }
 
@@ -134,8 +134,8 @@ TEST_F(PathTextTest, DecodeRejectsMalformedPaths) {
 // error, from an exactly-sized block, so the sanitizers see any read past the data.
 TEST_F(PathTextTest, DecodeSurvivesCutAndDamagedPaths) {
   const Bytes Path = Hex(
-      "01010600021f 02010c00d041030a00000000 0309130000000000 00c2010000000000 080102 "
-      "04042e005c0045004600490000000000 7f010400 03180800 61626364 7fff0400");
+      "01010600021f 02010c00d041030a00000000 030e130000000000 00c2010000000000 080102 "
+      "040410005c0045004600490000000000 7f010400 03180800 61626364 7fff0400");
   ASSERT_TRUE(devpath::DecodePath(Path, false, true).Ok);
   for (size_t Size = 0; Size < Path.size(); ++Size) {
     const Bytes Cut(Path.begin(), Path.begin() + static_cast<std::ptrdiff_t>(Size));
@@ -162,7 +162,7 @@ TEST_F(PathTextTest, LongPathsRoundTrip) {
   ASSERT_TRUE(Encoded.Ok) << Encoded.Error;
   const devpath::DecodeResult Decoded = devpath::DecodePath(Encoded.Path, false, true);
   ASSERT_TRUE(Decoded.Ok) << Decoded.Error;
-  EXPECT_EQ(Utf8(Decoded.Text), Text);
+  EXPECT_TRUE(Utf8(Decoded.Text) == Text) << "decoded text differs";
 }
 
 }  // namespace
