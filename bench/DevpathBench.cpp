@@ -27,7 +27,8 @@ const std::pair<const char*, const char*> TypicalNodes[] = {
 
 std::vector<std::string> ParseRequests() {
   std::vector<std::string> Requests;
-  for (const auto& [Keyword, Params] : TypicalNodes) Requests.push_back(std::string("parse\t") + Keyword + "\t" + Params);
+  for (const auto& [Keyword, Params] : TypicalNodes)
+    Requests.push_back(std::string("parse\t") + Keyword + "\t" + Params);
   return Requests;
 }
 

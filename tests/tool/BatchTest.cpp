@@ -126,8 +126,9 @@ TEST_F(BatchTest, RunAnswersEveryLineAndReleasesEveryBlock) {
   for (int Round = 0; Round < 200; ++Round) {
     Requests += "parse\tHardwarePath\t0x9,00FF\nformat\t2\t7f010400\n\nparse\tPath\t1,1," + std::string(131064, '0') +
                 "\nformat\t0\t0109060000ff\nparse\tNope\t\n";
-    Expected += "node\t0109060000ff\ntext\t,\nerror\tunknown request (expected parse or format)\nnull\n"
-                "error\tno formatter for type 0x01 sub-type 0x09\nerror\tunknown keyword \"Nope\"\n";
+    Expected +=
+        "node\t0109060000ff\ntext\t,\nerror\tunknown request (expected parse or format)\nnull\n"
+        "error\tno formatter for type 0x01 sub-type 0x09\nerror\tunknown keyword \"Nope\"\n";
   }
   Requests += "format\t1\t7f010400";
   Expected += "text\t,\n";

@@ -32,9 +32,8 @@ size_t Lines(const std::string& Text) { return static_cast<size_t>(std::count(Te
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Directory = fs::temp_directory_path() /
-                ("devpath-cli-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Directory = fs::temp_directory_path() / ("devpath-cli-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(Directory);
   }
   void TearDown() override { fs::remove_all(Directory); }
@@ -89,7 +88,9 @@ TEST_F(CliTest, EncodeWritesHexOrRawBytes) {
 
   // A text that begins with '-' follows "--".
   Run = RunTool({"encode", "--", "-x"});
-  EXPECT_EQ(Run.Out, "04040a002d0078000000" "7fff0400\n");
+  EXPECT_EQ(Run.Out,
+            "04040a002d0078000000"
+            "7fff0400\n");
 
   const fs::path Output = Directory / "path.bin";
   Run = RunTool({"encode", "--output", Output.string(), "HardwarePath(0x9,00FF)"});
@@ -137,9 +138,11 @@ TEST_F(CliTest, DecodeReadsHexArgumentsStandardInputAndFiles) {
 
 TEST_F(CliTest, DecodeErrorsExitWithOne) {
   const std::pair<std::string, std::string> Rows[] = {
-      {"7fff040", "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 6)\n"},
+      {"7fff040",
+       "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 6)\n"},
       {"7fff04zz", "devpath: error: bad hex input: not a hexadecimal digit at position 6\n"},
-      {"7f ff0 400", "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 5)\n"},
+      {"7f ff0 400",
+       "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 5)\n"},
       {"0109060000ff", "devpath: error: no end node: the data ends after 6 bytes\n"},
       {"01090300 7fff0400", "devpath: error: node at offset 0: Length 3 is below 4\n"},
       {"7fff0400 00", "devpath: error: data after the end node: 1 byte from offset 4\n"},

@@ -52,7 +52,11 @@ TEST_F(PathTextTest, EncodeCutsTheTextIntoNodesAndInstances) {
       {"Path(0x6,0x1,a/b,c)", "0601050000" + std::string(End)},
       {"Msg(0x1,(00))/A", "030106000000" + A + End},
       {"HardwarePath(0x9,01)/HardwarePath(0x9,02),HardwarePath(0x9,03)",
-       "0109050001" "0109050002" "7f010400" "0109050003" + std::string(End)},
+       "0109050001"
+       "0109050002"
+       "7f010400"
+       "0109050003" +
+           std::string(End)},
   };
   for (const EncodeRow& Row : Rows) EXPECT_EQ(EncodeToHex(Row.Text), Row.Hex) << Row.Text;
 }
@@ -133,9 +137,9 @@ TEST_F(PathTextTest, DecodeRejectsMalformedPaths) {
 // Every prefix of a path and every single-byte change of it decodes to a text or an
 // error, from an exactly-sized block, so the sanitizers see any read past the data.
 TEST_F(PathTextTest, DecodeSurvivesCutAndDamagedPaths) {
-  const Bytes Path = Hex(
-      "01010600021f 02010c00d041030a00000000 030e130000000000 00c2010000000000 080102 "
-      "040410005c0045004600490000000000 7f010400 03180800 61626364 7fff0400");
+  const Bytes Path =
+      Hex("01010600021f 02010c00d041030a00000000 030e130000000000 00c2010000000000 080102 "
+          "040410005c0045004600490000000000 7f010400 03180800 61626364 7fff0400");
   ASSERT_TRUE(devpath::DecodePath(Path, false, true).Ok);
   for (size_t Size = 0; Size < Path.size(); ++Size) {
     const Bytes Cut(Path.begin(), Path.begin() + static_cast<std::ptrdiff_t>(Size));

@@ -89,8 +89,8 @@ TEST_F(RoundTripTest, EveryCorpusPathRoundTripsAndEveryNodeKindIsCovered) {
     ExpectRoundTrip(Path.Path, Text);
   }
   for (const NodeFormatterRow* Row = NodeFormatterTable; Row->Formatter != nullptr; ++Row) {
-    EXPECT_EQ(Kinds.count({Row->Type, Row->SubType}), 1u) << "no corpus node of kind " << int(Row->Type) << ","
-                                                            << int(Row->SubType);
+    EXPECT_EQ(Kinds.count({Row->Type, Row->SubType}), 1u)
+        << "no corpus node of kind " << int(Row->Type) << "," << int(Row->SubType);
   }
   EXPECT_EQ(Kinds.count({0x7F, 0x02}), 1u);  // a node without a formatter row
 }
@@ -119,9 +119,9 @@ TEST_F(RoundTripTest, ShortNodesOfEveryKindRoundTrip) {
 }
 
 struct NonRoundTrip {
-  const char* Hex;       // the binary path
-  const char* Text;      // what decode writes for it
-  const char* BackHex;   // what that text encodes to (nullptr when it does not encode)
+  const char* Hex;      // the binary path
+  const char* Text;     // what decode writes for it
+  const char* BackHex;  // what that text encodes to (nullptr when it does not encode)
   const char* Why;
 };
 
@@ -132,8 +132,8 @@ TEST_F(RoundTripTest, DocumentedNonRoundTrips) {
   const NonRoundTrip Rows[] = {
       {"030e1300 00000000 0000000000000000 000101 7fff0400", "Uart(DEFAULT,DEFAULT,N,1)",
        "030e1300 00000000 00c2010000000000 080101 7fff0400", "DEFAULT reads as 115200 baud and 8 data bits"},
-      {"04040800 41000000 030a1800 9d9a49372f54894ca02635da142094e4 03000000 7fff0400", "A/",
-       "04040800 41000000 04040600 0000 7fff0400", "flow control 3 writes no text, read as an empty file path"},
+      {"030a1800 9d9a49372f54894ca02635da142094e4 06000000 7fff0400", "UartFlowCtrl(XonXoff)",
+       "030a1800 9d9a49372f54894ca02635da142094e4 02000000 7fff0400", "only bits 0-1 of the flow control map count"},
       {"03180700 612c62 7fff0400", "Uri(a,b)", "03180500 61 7fff0400", "the URI parser stops at a comma"},
       {"031f0500 00 7fff0400", "Dns()", nullptr, "a DNS node without an entry"},
       {"030a1600 5347c1e0bef9d2119a0c0090273fc14d abcd 7fff0400", "VenPcAnsi()",
