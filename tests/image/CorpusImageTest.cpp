@@ -621,6 +621,28 @@ std::vector<Bytes> HandMadeNodes() {
     Add(NodeBuilder(5, 1).U16(Device).U16(0x1).Text8("Boot Device"));
   }
   Add(NodeBuilder(5, 1).U16(2).U16(0x8000).Text8("NoNul", false));
+  // A second node for the rows above that have one: the extremes of their fields.
+  Add(NodeBuilder(1, 2).U8(0xFF));
+  Add(NodeBuilder(1, 5).U32(0));
+  Add(NodeBuilder(3, 2).U16(0xFFFF).U16(0));
+  Add(NodeBuilder(3, 3).U32(0xFFFFFFFF).U64(0).U64(0xFFFFFFFFFFFFFFFF));
+  Add(NodeBuilder(3, 21).U32(0).Zeros(8).Raw(Bytes(8, 0xFF)));
+  Add(NodeBuilder(3, 23).U32(0xFFFFFFFF).Zeros(8));
+  Add(NodeBuilder(3, 25).U8(0xFF).U8(0xFF));
+  Add(NodeBuilder(3, 26).U8(0));
+  Add(NodeBuilder(3, 29).U8(0xFF));
+  Add(NodeBuilder(3, 6).U32(0));
+  Add(NodeBuilder(3, 9).U32(0xFFFFFFFF).Zeros(16).U64(0xFFFFFFFFFFFFFFFF).U64(0).U64(0x123456789ABCDEF0));
+  Add(NodeBuilder(3, 17).U8(0xFF));
+  Add(NodeBuilder(3, 18).U16(0).U16(0).U16(0xFFFF));
+  Add(NodeBuilder(3, 5).U8(0xFF).U8(0));
+  Add(NodeBuilder(3, 27).Raw(Bytes(6, 0xFF)));
+  Add(NodeBuilder(3, 30).Raw(Bytes(6, 0xAB)).U8(0xFF));
+  Add(NodeBuilder(4, 2).U32(0xFFFFFFFF).U64(0xFFFFFFFFFFFFFFFF).U64(0));
+  Add(NodeBuilder(4, 5).Zeros(16));
+  Add(NodeBuilder(4, 7).Raw(GuidPcAnsi));
+  Add(NodeBuilder(4, 6).Raw(Bytes(16, 0xFF)));
+  Add(NodeBuilder(4, 8).U32(0xFFFFFFFF).U64(0x8000000000000000).U64(0));
   // End of instance.
   Add(NodeBuilder(0x7F, 1));
   Add(NodeBuilder(0x7F, 1).U32(0x04030201));
@@ -707,11 +729,11 @@ TEST_F(ImageCorpus, CorpusCoversEveryKeywordAndEveryFormatterRow) {
     EXPECT_EQ(Keywords.count(Host.Parsers[Row].Keyword), 1u)
         << "no parse case for keyword row " << Row << " " << Printable(Host.Parsers[Row].Keyword);
   }
-  std::set<std::pair<int, int>> Rows;
+  std::multiset<std::pair<int, int>> Rows;
   for (const Bytes& Node : HandMadeNodes()) Rows.insert({Node[0], Node[1]});
   for (UINTN Row = 0; Row < NodeFormatterCount; ++Row) {
-    EXPECT_EQ(Rows.count({Host.Formatters[Row].Type, Host.Formatters[Row].SubType}), 1u)
-        << "no hand-made node for formatter row " << Row << " (" << int(Host.Formatters[Row].Type) << ","
+    EXPECT_GE(Rows.count({Host.Formatters[Row].Type, Host.Formatters[Row].SubType}), 2u)
+        << "fewer than two hand-made nodes for formatter row " << Row << " (" << int(Host.Formatters[Row].Type) << ","
         << int(Host.Formatters[Row].SubType) << ")";
   }
 }

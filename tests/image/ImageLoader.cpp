@@ -13,6 +13,7 @@ constexpr uint16_t SubsystemBootServiceDriver = 11;
 constexpr uint16_t RelocationAbsolute = 0;  // padding entry
 constexpr uint16_t RelocationDir64 = 10;
 constexpr uint64_t PageSize = 4096;
+constexpr uint32_t MaxImageSize = 64 << 20;  // the driver is a few pages; refuse to map gigabytes
 
 std::string Hex(uint64_t Value) {
   char Text[32];
@@ -60,6 +61,10 @@ bool CheckLoadable(const PeFile& File, std::string& Error) {
   }
   if (File.SectionAlignment == 0 || File.SectionAlignment % PageSize != 0) {
     Error = "section alignment " + Hex(File.SectionAlignment) + " is not a multiple of the page size";
+    return false;
+  }
+  if (File.SizeOfImage > MaxImageSize) {
+    Error = "SizeOfImage " + Hex(File.SizeOfImage) + " is implausibly large for this driver";
     return false;
   }
   if (File.SizeOfImage == 0 || File.SizeOfHeaders == 0 || File.SizeOfHeaders > File.SizeOfImage ||

@@ -60,8 +60,8 @@ bool ParseLinkerMap(const std::string& Text, LinkerMap& Map, std::string& Error)
   while (std::getline(Stream, Line)) {
     const std::vector<std::string> Word = Words(Line);
     if (Word.size() >= 3 && Word[0] == "Timestamp" && Word[1] == "is") {
-      Map.Timestamp = static_cast<uint32_t>(std::stoul(Word[2], nullptr, 16));
       HaveTimestamp = IsHex(Word[2], 8);
+      Map.Timestamp = HaveTimestamp ? static_cast<uint32_t>(std::stoul(Word[2], nullptr, 16)) : 0;
     } else if (Word.size() == 5 && Word[0] == "Preferred" && Word[3] == "is") {
       HaveBase = IsHex(Word[4], 16);
       Map.PreferredBase = HaveBase ? std::stoull(Word[4], nullptr, 16) : 0;

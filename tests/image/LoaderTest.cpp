@@ -87,6 +87,7 @@ TEST(ImageLoader, RefusesMalformedImages) {
       {"entry point in the headers", [&](auto& B) { Store<uint32_t>(B, Optional + 16, 0x10); }, "entry point"},
       {"SizeOfImage too small", [&](auto& B) { Store<uint32_t>(B, Optional + 56, 0x1000); },
        "lies outside SizeOfImage"},
+      {"SizeOfImage of 4 GiB", [&](auto& B) { Store<uint32_t>(B, Optional + 56, 0xFFFFF000); }, "implausibly large"},
       {"section alignment below a page", [&](auto& B) { Store<uint32_t>(B, Optional + 32, 0x200); },
        "section alignment"},
       {"section data past the end of the file", [&](auto& B) { Store<uint32_t>(B, Sections + 20, 0x7FFFFFF0); },
@@ -152,6 +153,7 @@ TEST(ImageLoader, RefusesAMapThatIsNoLinkerMap) {
   EXPECT_FALSE(Map.Rva("Twice", Rva, Error));
   EXPECT_NE(Error.find("more than once"), std::string::npos) << Error;
   EXPECT_FALSE(Map.Rva("Missing", Rva, Error));
+  EXPECT_FALSE(ParseLinkerMap(" Timestamp is zz\n Preferred load address is 0000000140000000\n", Map, Error));
 }
 
 TEST(PortInstructionDecoder, DecodesInAndOutWithImmediateAndDxPorts) {
