@@ -109,6 +109,21 @@ inline std::string FormatNode(const Bytes& Node, bool DisplayOnly = false, bool 
   return Narrow(Text.c_str());
 }
 
+// FormatNode with the node starting at an odd address, as a node inside a path may; the
+// sanitize preset flags any misaligned read of its fields.
+inline std::string FormatNodeAtOddAddress(const Bytes& Node, bool DisplayOnly = false, bool AllowShortcuts = false) {
+  NodeFormatter Formatter = Node.size() >= 4 ? FindFormatter(Node[0], Node[1]) : nullptr;
+  EXPECT_NE(Formatter, nullptr);
+  if (Formatter == nullptr) return {};
+  std::unique_ptr<uint8_t[]> Block(new uint8_t[Node.size() + 1]);
+  std::memcpy(Block.get() + 1, Node.data(), Node.size());
+  TextBuffer Buffer{};
+  Formatter(&Buffer, reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(Block.get() + 1), DisplayOnly, AllowShortcuts);
+  std::string Text = Narrow(Buffer.Text);
+  if (Buffer.Text != nullptr) DriverBootServices->FreePool(Buffer.Text);
+  return Text;
+}
+
 // The generic form as written by AppendGenericNode, computed independently.
 inline std::string GenericForm(const Bytes& Node) {
   static const char* const Names[] = {nullptr, "HardwarePath", "AcpiPath", "Msg", "MediaPath", "BbsPath"};

@@ -207,4 +207,16 @@ TEST_F(StorageBusNodesTest, FormattersReadOnlyInsideTheNode) {
   // The example of a short node: 5 bytes of an ATA node.
   EXPECT_EQ(FormatNode(HexBytes("03 01 05 00 07")), "Msg(0x1,07)");
 }
+
+// Inside a path a node may start at any address: its multi-byte fields and the port GID
+// are read byte by byte (the sanitize preset flags a misaligned read).
+TEST_F(StorageBusNodesTest, NodesAtAnOddAddress) {
+  for (const char* Text : {"Fibre(0x1,0x2)", "I1394(0000000000ABCDEF)", "Scsi(0x1,0x2)", "Sata(0x1,0xFFFF,0x0)",
+                           "Infiniband(0x1,12345678-9ABC-DEF0-1234-56789ABCDEF0,0x2,0x3,0x4)",
+                           "SasEx(0x0102030405060708,0x0000000000000010,0x5,SATA,External,Expanded,0x2)"}) {
+    const std::optional<Bytes> Node = ParseNodeText(Text);
+    ASSERT_TRUE(Node.has_value()) << Text;
+    EXPECT_EQ(FormatNodeAtOddAddress(*Node), Text);
+  }
+}
 }  // namespace

@@ -191,4 +191,14 @@ TEST_F(UsbNodesTest, FormattersReadOnlyInsideTheNode) {
     EXPECT_EQ(FormatNode(Truncated(Wwid, Length)), "UsbWwid(0x1,0x2,0x3,\"" + Serial + "\")") << Length;
   }
 }
+
+// Inside a path a node may start at any address: the ids and the serial number are read
+// byte by byte (the sanitize preset flags a misaligned read).
+TEST_F(UsbNodesTest, NodesAtAnOddAddress) {
+  for (const char* Text : {"UsbWwid(0x1,0x2,0x3,\"ABC\")", "UsbClass(0x1234,0x5678,0x5,0x6,0x7)"}) {
+    const std::optional<Bytes> Node = ParseNodeText(Text);
+    ASSERT_TRUE(Node.has_value()) << Text;
+    EXPECT_EQ(FormatNodeAtOddAddress(*Node), Text);
+  }
+}
 }  // namespace
