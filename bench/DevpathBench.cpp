@@ -108,7 +108,19 @@ void BM_DecodeLongPath(benchmark::State& State) {
 BENCHMARK(BM_BatchParse);
 BENCHMARK(BM_BatchFormat);
 BENCHMARK(BM_BatchLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeLongPath)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_DecodeLongPath)->RangeMultiplier(4)->Range(1000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_EncodeLongPath)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_DecodeLongPath)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();

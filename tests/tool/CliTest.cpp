@@ -136,6 +136,18 @@ TEST_F(CliTest, DecodeReadsHexArgumentsStandardInputAndFiles) {
   EXPECT_EQ(Run.Out, "\xC3\xA9\n");  // file path U+00E9, written as UTF-8
 }
 
+// Standard output is UTF-8: a surrogate pair is the character it encodes (and encodes
+// back to the pair); a lone surrogate, which UTF-8 cannot carry, is written U+FFFD.
+TEST_F(CliTest, DecodeWritesUtf8) {
+  ToolRun Run = RunTool({"decode", "04040a00 3dd800de 0000 7fff0400"});
+  EXPECT_EQ(Run.Out, "\xF0\x9F\x98\x80\n");
+  Run = RunTool({"encode", "\xF0\x9F\x98\x80"});
+  EXPECT_EQ(Run.Out, "04040a003dd800de00007fff0400\n");
+  Run = RunTool({"decode", "04040800 00d80000 7fff0400"});
+  EXPECT_EQ(Run.Status, 0);
+  EXPECT_EQ(Run.Out, "\xEF\xBF\xBD\n");
+}
+
 TEST_F(CliTest, DecodeErrorsExitWithOne) {
   const std::pair<std::string, std::string> Rows[] = {
       {"7fff040",
