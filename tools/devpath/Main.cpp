@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/SimBootServices.h"
+#include "tools/devpath/LoadOption.h"
 #include "tools/devpath/PathText.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr char MainHelp[] =
     "  encode   text path to binary (hex on standard output, or raw bytes to a file)\n"
     "  decode   binary path to text\n"
     "  batch    single-node parse and format requests, one per line, on standard input\n"
+    "  boot     boot entries: list a machine's, show or make one load option file\n"
     "\n"
     "Options:\n"
     "  --help       show this help, or a command's help after the command\n"
@@ -244,5 +246,6 @@ int main(int argc, char** argv) {
   if (Command == "encode") return Encode(Rest);
   if (Command == "decode") return Decode(Rest);
   if (Command == "batch") return Batch(Rest);
+  if (Command == "boot") return devpath::RunBootCommand(Rest, std::cout, std::cerr);
   return Usage("", "unknown command " + Command);
 }

@@ -1,0 +1,145 @@
+// Boot entries: EFI_LOAD_OPTION in both directions, the boot variables of an efivarfs
+// directory, their text and JSON reports, and the `devpath boot` command.
+//
+// EFI_LOAD_OPTION (UEFI specification, "Load Options"), all fields packed, little-endian:
+//   offset 0  UINT32 Attributes          (LOAD_OPTION_ACTIVE 0x1, ...)
+//   offset 4  UINT16 FilePathListLength  (bytes of the device path list)
+//   offset 6  CHAR16 Description[]       (NUL-terminated)
+//   then      FilePathListLength bytes   (one or more device paths, each ending with 7f ff 04 00)
+//   then      OptionalData               (to the end of the option)
+// An efivarfs file holds the variable's 4-byte attributes word followed by its data.
+//
+// Nothing here writes a file except WriteLoadOptionFile, which refuses efivarfs.
+// Every routine that converts paths uses the library's pool: call
+// SimBootServicesInstall() once first.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/devpath/TextCodec.h"
+
+namespace devpath {
+
+inline constexpr uint32_t LoadOptionActive = 0x00000001;
+inline constexpr uint32_t LoadOptionForceReconnect = 0x00000002;
+inline constexpr uint32_t LoadOptionHidden = 0x00000008;
+inline constexpr uint32_t LoadOptionCategoryMask = 0x00001F00;
+inline constexpr uint32_t LoadOptionCategoryApp = 0x00000100;
+
+// The global-variable GUID 8BE4DF61-93CA-11D2-AA0D-00E098032B8C as efivarfs writes it.
+inline constexpr std::string_view GlobalVariableGuidText = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
+inline constexpr std::string_view DefaultEfivarsDirectory = "/sys/firmware/efi/efivars";
+
+// A load option cut into its fields. Paths holds each device path of the list with its
+// end node; the list is their concatenation.
+struct LoadOption {
+  uint32_t Attributes = 0;
+  std::u16string Description;
+  std::vector<Bytes> Paths;
+  Bytes OptionalData;
+};
+
+struct DecodedLoadOption {
+  bool Ok = false;
+  LoadOption Option;                      // as far as it was read; complete when Ok
+  std::vector<std::u16string> PathTexts;  // one per element of Option.Paths, when Ok
+  std::string Error;                      // one line, naming the offset at fault (from the option's start)
+};
+
+// Cuts Data into a load option and writes each device path as text. Errors: fewer than
+// the 6 bytes of Attributes and FilePathListLength, no NUL ending the description, a
+// FilePathListLength of 0 or past the end of the data, a node header cut short, a node
+// Length below 4 or running past the list, an end node that is not 4 bytes, a list that
+// does not end with an end node.
+DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts);
+inline DecodedLoadOption DecodeLoadOption(const Bytes& Data, bool DisplayOnly, bool AllowShortcuts) {
+  return DecodeLoadOption(Data.data(), Data.size(), DisplayOnly, AllowShortcuts);
+}
+
+// The bytes of a load option (no attributes prefix). Fails when the device path list
+// does not fit the 16-bit FilePathListLength, or the description holds a NUL.
+bool EncodeLoadOption(const LoadOption& Option, Bytes& Out, std::string& Error);
+
+// The load option that `boot make` writes: each path text encoded with EncodePath.
+// Fails with a message naming the path at fault.
+bool MakeLoadOption(std::u16string_view Description, const std::vector<std::u16string>& PathTexts,
+                    const Bytes& OptionalData, bool Active, Bytes& Out, std::string& Error);
+
+// The optional data as text, when it is one: an even number of bytes read as UCS-2 code
+// units that are all printable ASCII (U+0020 to U+007E), optionally followed by one NUL
+// ending it, and at least one such character. Anything else is binary data.
+std::optional<std::u16string> OptionalDataText(const Bytes& Data);
+
+// Whether a file name has the efivarfs form NAME-xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx.
+bool IsEfivarfsName(std::string_view FileName);
+
+// How `boot show` decides whether a file starts with the 4-byte attributes word.
+enum class PrefixMode { Detect, Present, Absent };
+
+struct ShownLoadOption {
+  DecodedLoadOption Decoded;
+  bool HasPrefix = false;
+  uint32_t VariableAttributes = 0;  // the prefix word, when HasPrefix
+  std::string PrefixReason;         // why HasPrefix was decided
+};
+
+// Decodes a load option file's bytes. Detect: a file named like an efivarfs variable
+// has the prefix; otherwise the bytes are read as a load option first, and only when
+// that fails and the bytes after a first word read as a consistent load option is the
+// word taken as the prefix. When neither reading succeeds, the error is that of the
+// reading without the prefix.
+ShownLoadOption ShowLoadOption(const Bytes& File, std::string_view FileName, PrefixMode Mode, bool DisplayOnly,
+                               bool AllowShortcuts);
+
+// One Boot#### entry of an efivarfs directory.
+struct BootEntry {
+  uint16_t Number = 0;
+  bool InBootOrder = false;
+  bool Found = false;  // a Boot#### variable exists
+  uint32_t VariableAttributes = 0;
+  DecodedLoadOption Decoded;  // Decoded.Error also carries read errors
+};
+
+// A boot variable of two bytes (BootCurrent, BootNext) or a list of them (BootOrder).
+struct BootNumbers {
+  bool Present = false;
+  std::vector<uint16_t> Numbers;
+  std::string Error;  // set when the variable exists but cannot be read as numbers
+};
+
+struct BootList {
+  bool Ok = false;    // the directory could be read
+  std::string Error;  // when !Ok
+  std::string Directory;
+  BootNumbers Current, Next, Order;
+  std::vector<BootEntry> Entries;  // in BootOrder order, then the others by number
+  bool AllRead() const;            // Ok and no entry or boot variable had an error
+};
+
+// Reads BootOrder, BootCurrent, BootNext and every Boot#### of the global-variable GUID
+// from Directory (opened read-only). A number in BootOrder without its variable is an
+// entry with an error; a number listed twice is listed once, at its first place.
+BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool AllowShortcuts);
+
+// "Boot0001" for 1.
+std::string BootName(uint16_t Number);
+
+// Reports. Text: header lines for BootCurrent, BootNext and BootOrder, then one line per
+// entry, its fields separated by tabs (see the `boot list` help). JSON: one object.
+std::string BootListText(const BootList& List);
+std::string BootListJson(const BootList& List);
+std::string LoadOptionText(const ShownLoadOption& Shown);
+std::string LoadOptionJson(const ShownLoadOption& Shown);
+
+// Writes Data to Path, refusing a path on efivarfs. Fails with a message.
+bool WriteLoadOptionFile(const std::string& Path, const Bytes& Data, std::string& Error);
+
+// The `devpath boot` command line (the arguments after "boot"); returns the exit status.
+int RunBootCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
+
+}  // namespace devpath
