@@ -156,9 +156,7 @@ void EFIAPI FormatMacNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* No
   const auto* Mac = reinterpret_cast<const MacNode*>(Node);
   AppendText(Buffer, u"MAC(");
   const UINTN Size = MacAddressSize(Mac->IfType);
-  for (UINTN Index = 0; Index < Size; ++Index) {
-    AppendText(Buffer, u"%02x", UINT32{Mac->MacAddress[Index]});
-  }
+  AppendHexBytes(Buffer, Mac->MacAddress, Size);
   AppendText(Buffer, u",0x%x)", UINT32{Mac->IfType});
 }
 
@@ -324,9 +322,7 @@ void EFIAPI FormatIscsiNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* 
   }
   const auto* Iscsi = reinterpret_cast<const IscsiNode*>(Node);
   AppendText(Buffer, u"iSCSI(%a,0x%x,0x", NodeBytes(Node) + IscsiNameOffset, UINT32{Iscsi->TargetPortalGroupTag});
-  for (UINTN Index = 0; Index < sizeof(Iscsi->Lun); ++Index) {
-    AppendText(Buffer, u"%02x", UINT32{Iscsi->Lun[Index]});
-  }
+  AppendHexBytes(Buffer, Iscsi->Lun, sizeof(Iscsi->Lun));
   const UINT16 LoginOption = Iscsi->LoginOption;
   AppendText(Buffer, u",%s,", (LoginOption & IscsiHeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None");
   AppendText(Buffer, u"%s,", (LoginOption & IscsiDataDigestCrc32c) != 0 ? u"CRC32C" : u"None");

@@ -2,6 +2,7 @@
 // the generic forms (Path, HardwarePath, AcpiPath, Msg, MediaPath, BbsPath) that build
 // any node from a sub-type and hexadecimal data; the end-of-instance text.
 #include "devicepath/NodeSupport.h"
+#include "print/Format.h"
 #include "print/TextBuffer.h"
 #include "support/AddressText.h"
 #include "support/Memory.h"
@@ -152,11 +153,26 @@ void AppendGenericNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node)
     AppendText(Buffer, u"Path(0x%x,0x%x,", UINT32{Node->Type}, UINT32{Node->SubType});
   }
   // 01 01 05 00 07 is written HardwarePath(0x1,07).
-  const UINT8* Bytes = NodeBytes(Node);
-  for (UINTN Offset = HeaderLength; Offset < NodeLength(Node); ++Offset) {
-    AppendText(Buffer, u"%02x", UINT32{Bytes[Offset]});
+  if (NodeLength(Node) > HeaderLength) {
+    AppendHexBytes(Buffer, NodeBytes(Node) + HeaderLength, NodeLength(Node) - HeaderLength);
   }
   AppendText(Buffer, u")");
+}
+
+void AppendHexBytes(TextBuffer* Buffer, const UINT8* Bytes, UINTN Count) {
+  constexpr UINTN Chunk = 256;
+  CHAR16 Digits[2 * Chunk + 1];
+  while (Count != 0) {
+    const UINTN Piece = Count < Chunk ? Count : Chunk;
+    for (UINTN Index = 0; Index < Piece; ++Index) {
+      Digits[2 * Index] = static_cast<CHAR16>(HexDigits[Bytes[Index] >> 4]);
+      Digits[2 * Index + 1] = static_cast<CHAR16>(HexDigits[Bytes[Index] & 0x0F]);
+    }
+    Digits[2 * Piece] = 0;
+    AppendText(Buffer, u"%s", Digits);
+    Bytes += Piece;
+    Count -= Piece;
+  }
 }
 
 BOOLEAN AppendGenericIfShort(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, UINTN MinLength) {

@@ -26,6 +26,11 @@ UINTN NodeAsciiLength(const EFI_DEVICE_PATH_PROTOCOL* Node, UINTN Offset);
 // lie within the node.
 UINTN NodeUcs2Length(const EFI_DEVICE_PATH_PROTOCOL* Node, UINTN Offset);
 
+// Appends Count bytes as two upper-case hexadecimal digits each (the text of "%02x" per
+// byte), in pieces rather than one append per byte: the buffer grows by about twice
+// each append, so byte-sized appends would copy a long text over and over.
+void AppendHexBytes(TextBuffer* Buffer, const UINT8* Bytes, UINTN Count);
+
 // A formatter's guard: when the node is shorter than MinLength, appends its generic
 // form and returns TRUE, and the formatter returns at once.
 BOOLEAN AppendGenericIfShort(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, UINTN MinLength);

@@ -149,13 +149,6 @@ void StoreBigEndian64(UINT8* Field, const CHAR16* Text) {
   }
 }
 
-// Bytes in storage order, two digits each, so a value keeps its leading zeros.
-void AppendHexBytes(TextBuffer* Buffer, const UINT8* Bytes, UINTN Count) {
-  for (UINTN Index = 0; Index < Count; ++Index) {
-    AppendText(Buffer, u"%02x", UINT32{Bytes[Index]});
-  }
-}
-
 // Cuts the next '-'-separated group of an EUI-64 text in place, as NextParameter does
 // at ','; an empty text once none is left.
 CHAR16* NextEuiGroup(CHAR16** Cursor) {

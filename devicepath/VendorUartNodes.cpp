@@ -247,25 +247,6 @@ BOOLEAN AppendShortForm(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node
   return FALSE;
 }
 
-// Appends Count bytes as two upper-case hexadecimal digits each, the text of "%02x" per
-// byte. The buffer grows by about twice each append, so the data goes in pieces of
-// HexChunk bytes rather than one append per byte, which would copy the text over and over.
-constexpr UINTN HexChunk = 256;
-void AppendHexData(TextBuffer* Buffer, const UINT8* Data, UINTN Count) {
-  CHAR16 Digits[2 * HexChunk + 1];
-  while (Count != 0) {
-    const UINTN Piece = Count < HexChunk ? Count : HexChunk;
-    for (UINTN Index = 0; Index < Piece; ++Index) {
-      Digits[2 * Index] = static_cast<CHAR16>(HexDigits[Data[Index] >> 4]);
-      Digits[2 * Index + 1] = static_cast<CHAR16>(HexDigits[Data[Index] & 0x0F]);
-    }
-    Digits[2 * Piece] = 0;
-    AppendText(Buffer, u"%s", Digits);
-    Data += Piece;
-    Count -= Piece;
-  }
-}
-
 EFI_DEVICE_PATH_PROTOCOL* ParseFixedGuidNode(UINTN Row, UINTN Length) {
   EFI_DEVICE_PATH_PROTOCOL* Node = NewNode(MESSAGING_DEVICE_PATH, MESSAGING_VENDOR_DP, static_cast<UINT16>(Length));
   if (Node != nullptr) {
@@ -417,7 +398,7 @@ void EFIAPI FormatVendorNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL*
   const UINTN Length = NodeLength(Node);
   if (Length != VendorDataOffset) {
     AppendText(Buffer, u",");
-    AppendHexData(Buffer, Bytes + VendorDataOffset, Length - VendorDataOffset);
+    AppendHexBytes(Buffer, Bytes + VendorDataOffset, Length - VendorDataOffset);
   }
   AppendText(Buffer, u")");
 }

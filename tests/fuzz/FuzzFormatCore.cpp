@@ -14,6 +14,21 @@ namespace {
 alignas(8) const uint8_t SafeBlock[64] = {'a', 'b'};
 alignas(8) const uint8_t ZeroBlock[64] = {};
 
+// Every '%' and '*' reads at most one slot; the format is cut where the list would
+// run out, since reading past the last argument is the caller's fault, not the engine's.
+constexpr size_t ArgumentSlots = 48;  // Run passes 50
+void CutToArgumentSlots(uint8_t* Format, size_t Size, size_t CharSize) {
+  size_t Reads = 0;
+  for (size_t At = 0; At + CharSize <= Size; At += CharSize) {
+    const unsigned Char = CharSize == 2 ? (Format[At] | (Format[At + 1] << 8)) : Format[At];
+    if (Char == '%' || Char == '*') ++Reads;
+    if (Reads > ArgumentSlots) {
+      std::memset(Format + At, 0, CharSize);
+      return;
+    }
+  }
+}
+
 UINTN Run(VOID* Buffer, UINTN Size, UINTN Flags, const VOID* Format) {
   const VOID* A = SafeBlock;
   const VOID* Z = ZeroBlock;
@@ -38,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const size_t FormatSize = TextSize + 3;
   std::unique_ptr<uint8_t[]> Exact(new uint8_t[FormatSize]());
   std::memcpy(Exact.get(), Text, TextSize);
+  CutToArgumentSlots(Exact.get(), TextSize, InUcs2 != 0 ? 2 : 1);
 
   const UINTN Counted = Run(nullptr, 0, InUcs2 | OutUcs2 | FMT_COUNT_ONLY, Exact.get());
   if (Counted < MaxFormatCharacters) {
