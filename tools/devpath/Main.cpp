@@ -1,9 +1,7 @@
 // devpath: device paths between their text and binary forms, on the command line.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
