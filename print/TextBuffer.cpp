@@ -58,12 +58,31 @@ CHAR16* AppendText(TextBuffer* Buffer, const CHAR16* Format, ...) {
   }
   VA_LIST Arguments;
   VA_START(Arguments, Format);
-  // Both passes read the arguments from the first.
+
+  // Most appends fit the spare room that growth left, so the text is written there
+  // first. Writing stops one place before the end, so a result below Spare - 1 is the
+  // whole text; Spare - 1 may also be a cut text, and only then is it counted. This
+  // gives the same text, Length and Capacity as counting first, with one pass instead
+  // of two for nearly every append.
+  if (Buffer->Text != nullptr && Buffer->Capacity / 2 > Buffer->Length + 1) {
+    UINTN Spare = Buffer->Capacity / 2 - Buffer->Length;
+    if (Spare > MaxFormatCharacters) Spare = MaxFormatCharacters;
+    VA_LIST Writing;
+    VA_COPY(Writing, Arguments);
+    const UINTN Written = FormatCore(Buffer->Text + Buffer->Length, Spare, Ucs2Flags, Format, Writing);
+    VA_END(Writing);
+    if (Written + 1 < Spare) {
+      VA_END(Arguments);
+      Buffer->Length += Written;
+      return Buffer->Text;
+    }
+  }
+
+  // Count, grow when the text and its terminator do not fit, write.
   VA_LIST Counting;
   VA_COPY(Counting, Arguments);
   const UINTN Added = FormatCore(nullptr, 0, Ucs2Flags | FMT_COUNT_ONLY, Format, Counting);
   VA_END(Counting);
-
   if (!Reserve(Buffer, Added)) {
     VA_END(Arguments);
     return nullptr;

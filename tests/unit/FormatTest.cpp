@@ -262,3 +262,258 @@ TEST(FormatCoreTest, TableIsCutAtEverySmallerBufferSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// 8-bit output of UCS-2 text keeps each low byte; UCS-2 output of 8-bit text gets a
+// high byte of 0. Format characters follow the same rule.
+TEST(FormatCoreTest, TextsChangeWidthByLowByteAndZeroHighByte) {
+  const char16_t Wide[] = {0x263A, 0x0141, u'z', 0};
+  const CHAR8 Narrow[] = {'\xE9', '\x80', 'z', 0};
+  UINT8 Out8[8] = {};
+  EXPECT_EQ(FormatWithFlags(Out8, 8, FMT_IN_UCS2, u"%s", Wide), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Out8)), "\x3A\x41z");
+  char16_t Out16[8] = {};
+  EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_OUT_UCS2, "%a", Narrow), 3u);
+  EXPECT_EQ(std::u16string(Out16), (std::u16string{0xE9, 0x80, u'z'}));
+  const char16_t WideFormat[] = {0x4142, u'%', u'c', 0};
+  EXPECT_EQ(FormatWithFlags(Out8, 8, FMT_IN_UCS2, WideFormat, UINT64{0x1243}), 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(Out8)), "BC");
+  EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_IN_UCS2 | FMT_OUT_UCS2, WideFormat, UINT64{0x1243}), 2u);
+  EXPECT_EQ(std::u16string(Out16), (std::u16string{0x4142, 0x1243}));
+  // A format character above 0xFF after '%' is no directive and writes itself.
+  const char16_t WideDirective[] = {u'%', 0x0164, 0};
+  EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_IN_UCS2 | FMT_OUT_UCS2, WideDirective), 1u);
+  EXPECT_EQ(Out16[0], 0x0164);
+}
+
+// Texts, GUIDs and times may sit at any byte offset inside a packed node.
+TEST(FormatCoreTest, PointerArgumentsAtOddAddressesAreReadBytewise) {
+  alignas(8) UINT8 Node[64] = {};
+  const char16_t Text[] = u"Odd";
+  std::memcpy(Node + 1, Text, sizeof(Text));
+  std::memcpy(Node + 9, &DebugPortGuid, sizeof(EFI_GUID));
+  std::memcpy(Node + 27, &SomeTime, sizeof(EFI_TIME));
+  char16_t Out[64] = {};
+  EXPECT_EQ(FormatWithFlags(Out, 64, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%s|%g|%t", Node + 1, Node + 9, Node + 27), 58u);
+  EXPECT_EQ(std::u16string(Out), u"Odd|EBA4E8D2-3858-41EC-A281-2647BA9660D0|03/07/2024  09:05");
+  EXPECT_EQ(FormatWithFlags(nullptr, 0, FMT_COUNT_ONLY, "%.2s", Node + 1), 2u);
+}
+
+TEST(FormatCoreTest, EveryStatusNameIsWrittenForItsCode) {
+  const std::pair<EFI_STATUS, const char*> Names[] = {
+      {0, "Success"},
+      {1, "Warning Unknown Glyph"},
+      {2, "Warning Delete Failure"},
+      {3, "Warning Write Failure"},
+      {4, "Warning Buffer Too Small"},
+      {5, "Warning Stale Data"},
+      {EFI_ERROR_BIT | 1, "Load Error"},
+      {EFI_ERROR_BIT | 2, "Invalid Parameter"},
+      {EFI_ERROR_BIT | 3, "Unsupported"},
+      {EFI_ERROR_BIT | 4, "Bad Buffer Size"},
+      {EFI_ERROR_BIT | 5, "Buffer Too Small"},
+      {EFI_ERROR_BIT | 6, "Not Ready"},
+      {EFI_ERROR_BIT | 7, "Device Error"},
+      {EFI_ERROR_BIT | 8, "Write Protected"},
+      {EFI_ERROR_BIT | 9, "Out of Resources"},
+      {EFI_ERROR_BIT | 10, "Volume Corrupt"},
+      {EFI_ERROR_BIT | 11, "Volume Full"},
+      {EFI_ERROR_BIT | 12, "No Media"},
+      {EFI_ERROR_BIT | 13, "Media changed"},
+      {EFI_ERROR_BIT | 14, "Not Found"},
+      {EFI_ERROR_BIT | 15, "Access Denied"},
+      {EFI_ERROR_BIT | 16, "No Response"},
+      {EFI_ERROR_BIT | 17, "No mapping"},
+      {EFI_ERROR_BIT | 18, "Time out"},
+      {EFI_ERROR_BIT | 19, "Not started"},
+      {EFI_ERROR_BIT | 20, "Already started"},
+      {EFI_ERROR_BIT | 21, "Aborted"},
+      {EFI_ERROR_BIT | 22, "ICMP Error"},
+      {EFI_ERROR_BIT | 23, "TFTP Error"},
+      {EFI_ERROR_BIT | 24, "Protocol Error"},
+      {EFI_ERROR_BIT | 25, "Incompatible Version"},
+      {EFI_ERROR_BIT | 26, "Security Violation"},
+      {EFI_ERROR_BIT | 27, "CRC Error"},
+      {EFI_ERROR_BIT | 28, "End of Media"},
+      {EFI_ERROR_BIT | 29, "Reserved (29)"},
+      {EFI_ERROR_BIT | 30, "Reserved (30)"},
+      {EFI_ERROR_BIT | 31, "End of File"},
+      {EFI_ERROR_BIT | 32, "Invalid Language"},
+      {EFI_ERROR_BIT | 33, "Compromised Data"},
+  };
+  static_assert(std::size(Names) == std::size(StatusNames));
+  for (const auto& [Status, Name] : Names) {
+    EXPECT_EQ(WriteGuarded(FMT_IN_UCS2 | FMT_OUT_UCS2, u"%r", 64, {Status}), Expect(U16(Name))) << std::hex << Status;
+  }
+  EXPECT_STREQ(HexDigits, "0123456789ABCDEF");
+}
+
+// Count-only mode predicts writing with unlimited room, also for fields far larger than
+// any buffer: widths and precisions are counted, never looped over.
+TEST(FormatCoreTest, CountOnlyCountsHugeFieldsArithmetically) {
+  struct Huge {
+    const char* Format;
+    Args Arguments;
+    UINTN Count;
+  };
+  const Huge Fields[] = {
+      {"%*d", {1000000000, 42}, 1000000000},
+      {"%-*d|", {1000000000, 42}, 1000000001},
+      {"%0*x", {1000000000, 0xA}, 1000000000},
+      {"%.*d", {1000000000, 42}, 1000000000},
+      {"%+.*d", {999999999, 42}, 1000000000},
+      {"%*s", {1000000000, Ptr(Abcde)}, 1000000000},
+      {"%.*s", {1000000000, Ptr(Abcde)}, 1000000000},  // the precision widens a text
+      {"%999999999c", {'A'}, 999999999},
+      {"%*a%*a", {1ull << 62, Ptr(Hi), 1ull << 62, Ptr(Hi)}, 1ull << 63},
+      {"%*a%*a", {~UINT64{0} - 1, Ptr(Hi), 5, Ptr(Hi)}, ~UINTN{0}},  // saturates instead of wrapping
+  };
+  for (const Huge& H : Fields) {
+    const FormatText Format(H.Format);
+    for (UINTN Flags : Combinations) {
+      SCOPED_TRACE(std::string(H.Format) + ", " + Describe(Flags));
+      EXPECT_EQ(Call(nullptr, 0, Flags | FMT_COUNT_ONLY, Format.For(Flags), H.Arguments), H.Count);
+      // Writing the same field is bounded by the buffer.
+      const Output Cut = WriteGuarded(Flags, Format.For(Flags), 9, H.Arguments);
+      EXPECT_EQ(Cut.Result, 8u);
+    }
+  }
+}
+
+// Refused calls return 0 and write nothing, not even a terminator.
+TEST(FormatCoreTest, RefusedCallsWriteNothing) {
+  std::u16string LongFormat(MaxFormatCharacters + 1, u'a');
+  std::string LongFormat8(MaxFormatCharacters + 1, 'a');
+  const char16_t* Fmt = u"abc";
+  struct Refusal {
+    const char* What;
+    bool WithBuffer;
+    UINTN Size;
+    UINTN Flags;
+    const VOID* Format;
+  };
+  const Refusal Refusals[] = {
+      {"NULL buffer when writing", false, 10, FMT_IN_UCS2 | FMT_OUT_UCS2, Fmt},
+      {"NULL format when writing", true, 10, FMT_IN_UCS2 | FMT_OUT_UCS2, nullptr},
+      {"NULL format when counting", false, 0, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, nullptr},
+      {"NULL format and size 0", true, 0, FMT_IN_UCS2 | FMT_OUT_UCS2, nullptr},
+      {"size 1,000,001", true, MaxFormatCharacters + 1, FMT_IN_UCS2 | FMT_OUT_UCS2, Fmt},
+      {"size 1,000,001 when counting", false, MaxFormatCharacters + 1, FMT_IN_UCS2 | FMT_COUNT_ONLY, Fmt},
+      {"UCS-2 format of 1,000,001", true, 10, FMT_IN_UCS2 | FMT_OUT_UCS2, LongFormat.c_str()},
+      {"8-bit format of 1,000,001", true, 10, FMT_OUT_UCS2, LongFormat8.c_str()},
+      {"long format when counting", false, 0, FMT_IN_UCS2 | FMT_COUNT_ONLY, LongFormat.c_str()},
+      {"size 0 when writing", true, 0, FMT_IN_UCS2 | FMT_OUT_UCS2, Fmt},
+  };
+  for (const Refusal& R : Refusals) {
+    SCOPED_TRACE(R.What);
+    std::vector<char16_t> Buffer(16, 0xA5A5);
+    EXPECT_EQ(FormatWithFlags(R.WithBuffer ? Buffer.data() : nullptr, R.Size, R.Flags, R.Format), 0u);
+    EXPECT_EQ(Buffer, std::vector<char16_t>(16, 0xA5A5));
+  }
+  // The limits themselves are accepted.
+  LongFormat.pop_back();
+  EXPECT_EQ(FormatWithFlags(nullptr, 0, FMT_IN_UCS2 | FMT_COUNT_ONLY, LongFormat.c_str()), MaxFormatCharacters);
+  std::vector<char16_t> Room(MaxFormatCharacters, 0xA5A5);
+  EXPECT_EQ(FormatWithFlags(Room.data(), MaxFormatCharacters, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%a", "xy"), 2u);
+  EXPECT_EQ(std::u16string(Room.data()), u"xy");
+}
+
+TEST(FormatCoreTest, SizeOneWritesOnlyTheTerminator) {
+  char16_t Buffer[2] = {0xA5A5, 0xA5A5};
+  EXPECT_EQ(FormatWithFlags(Buffer, 1, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%d", UINT64{123}), 0u);
+  EXPECT_EQ(Buffer[0], 0);
+  EXPECT_EQ(Buffer[1], 0xA5A5);
+}
+
+// Count-only mode writes nothing even when it is given a buffer, and counts as if the
+// room were unlimited (a size of 1 does not stop it).
+TEST(FormatCoreTest, CountOnlyIgnoresAGivenBuffer) {
+  char16_t Buffer[4] = {0xA5A5, 0xA5A5, 0xA5A5, 0xA5A5};
+  EXPECT_EQ(FormatWithFlags(Buffer, 1, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, u"%d", UINT64{12345}), 5u);
+  EXPECT_EQ(FormatWithFlags(Buffer, 4, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, u"%d", UINT64{12345}), 5u);
+  EXPECT_EQ(std::u16string(Buffer, 4), std::u16string(4, 0xA5A5));
+}
+
+// Once the output reaches the last place the engine stops at the next format
+// character: a later pointer argument is never read (this one would fault).
+TEST(FormatCoreTest, FullBufferStopsBeforeReadingLaterArguments) {
+  const auto* Invalid = reinterpret_cast<const CHAR8*>(UINTN{1});
+  char16_t Buffer[4] = {};
+  EXPECT_EQ(FormatWithFlags(Buffer, 4, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%a%a", "abc", Invalid), 3u);
+  EXPECT_EQ(std::u16string(Buffer), u"abc");
+  EXPECT_EQ(FormatWithFlags(Buffer, 3, FMT_IN_UCS2 | FMT_OUT_UCS2, u"abc%g%s", Invalid, Invalid), 2u);
+  EXPECT_EQ(std::u16string(Buffer), u"ab");
+}
+
+TEST(FormatCoreTest, PrintToBufferTakesItsSizeInBytes) {
+  char16_t Buffer[8];
+  std::fill(std::begin(Buffer), std::end(Buffer), 0xA5A5);
+  // 9 bytes hold 4 characters: 3 of text and the terminator.
+  EXPECT_EQ(PrintToBuffer(Buffer, 9, u"PNP%04x", UINT64{0x0A03}), 3u);
+  EXPECT_EQ(std::u16string(Buffer), u"PNP");
+  EXPECT_EQ(Buffer[4], 0xA5A5);
+  EXPECT_EQ(PrintToBuffer(Buffer, 16, u"PNP%04x", UINT64{0x0A03}), 7u);
+  EXPECT_EQ(std::u16string(Buffer), u"PNP0A03");
+  EXPECT_EQ(PrintToBuffer(Buffer, 1, u"x"), 0u);  // no whole character: refused
+}
+
+TEST(FormatCoreTest, AsciiLengthIsBoundedAtOneMoreThanTheLimit) {
+  EXPECT_EQ(AsciiLength(nullptr), 0u);
+  EXPECT_EQ(AsciiLength(""), 0u);
+  EXPECT_EQ(AsciiLength("abc"), 3u);
+  std::string Text(MaxFormatCharacters, 'a');
+  EXPECT_EQ(AsciiLength(Text.c_str()), MaxFormatCharacters);
+  // Not terminated after 1,000,001 characters: the scan stops there.
+  std::vector<CHAR8> Unterminated(MaxFormatCharacters + 1, 'a');
+  EXPECT_EQ(AsciiLength(Unterminated.data()), MaxFormatCharacters + 1);
+}
+
+TEST(FormatCoreTest, FillCharsWritesWholeCharactersBelowTheEnd) {
+  struct Fill {
+    INTN Count;
+    UINTN CharSize;
+    size_t EndOffset;
+    std::vector<UINT8> Expected;  // the 6 bytes afterwards
+    size_t Returned;              // offset of the returned position
+  };
+  const Fill Fills[] = {
+      {3, 1, 6, {0x41, 0x41, 0x41, 0xA5, 0xA5, 0xA5}, 3},
+      {9, 1, 4, {0x41, 0x41, 0x41, 0x41, 0xA5, 0xA5}, 4},  // stops at the end
+      {2, 2, 6, {0x41, 0x26, 0x41, 0x26, 0xA5, 0xA5}, 4},  // low byte, then high byte
+      {9, 2, 5, {0x41, 0x26, 0x41, 0x26, 0xA5, 0xA5}, 4},  // no half character before an odd end
+      {0, 1, 6, {0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5}, 0},
+      {-5, 2, 6, {0xA5, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5}, 0},
+  };
+  for (const Fill& F : Fills) {
+    std::vector<UINT8> Area(6, 0xA5);
+    UINT8* After = FillChars(Area.data(), Area.data() + F.EndOffset, F.Count, 0x2641, F.CharSize);
+    EXPECT_EQ(Area, F.Expected) << F.Count << " x " << F.CharSize;
+    EXPECT_EQ(After - Area.data(), static_cast<ptrdiff_t>(F.Returned));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// %g builds its text straight from the bytes; it must equal the GUID layout rendered
+// field by field, for any byte values.
+TEST(FormatCoreTest, GuidTextEqualsTheGuidLayout) {
+  const EFI_GUID Guids[] = {
+      {},
+      {0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {0x00000001, 0x0A00, 0x00B0, {0x01, 0x10, 0x0F, 0xF0, 0x80, 0x08, 0x7F, 0xF7}},
+      EFI_DEBUGPORT_PROTOCOL_GUID,
+  };
+  for (const EFI_GUID& G : Guids) {
+    CHAR8 Layout[40] = {};
+    FormatWithFlags(Layout, 40, 0, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", UINT64{G.Data1}, UINT64{G.Data2},
+                    UINT64{G.Data3}, UINT64{G.Data4[0]}, UINT64{G.Data4[1]}, UINT64{G.Data4[2]}, UINT64{G.Data4[3]},
+                    UINT64{G.Data4[4]}, UINT64{G.Data4[5]}, UINT64{G.Data4[6]}, UINT64{G.Data4[7]});
+    ASSERT_EQ(std::strlen(Layout), 36u);
+    EXPECT_EQ(WriteGuarded(FMT_IN_UCS2 | FMT_OUT_UCS2, u"%g", 64, {Ptr(&G)}), Expect(U16(Layout)));
+  }
+}
+
+}  // namespace

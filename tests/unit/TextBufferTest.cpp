@@ -1,5 +1,6 @@
 // The growing text buffer: the growth rule, the invariants after each append, and
 // what a failed growth leaves (an empty buffer and no live block).
+#include <cstdio>
 #include <string>
 
 #include "print/Format.h"
@@ -8,6 +9,12 @@
 #include "tests/unit/TestSupport.h"
 
 namespace {
+
+std::string HexUpper(UINT64 Value) {
+  char Text[24];
+  std::snprintf(Text, sizeof(Text), "%llX", static_cast<unsigned long long>(Value));
+  return Text;
+}
 
 class TextBufferTest : public PoolTest {
  protected:
@@ -72,6 +79,81 @@ TEST_F(TextBufferTest, NeedEqualToCapacityDoesNotGrow) {
   AppendText(&Buffer, u"!");  // 58 > 56
   EXPECT_EQ(Buffer.Capacity, (27u + 2 + 2) * 2);
   ExpectHolds(std::u16string(27, u' ') + u"!");
+}
+
+TEST_F(TextBufferTest, TextIsTheConcatenationOfEveryPiece) {
+  std::u16string Expected;
+  for (UINT64 Index = 0; Index < 200; ++Index) {
+    ASSERT_NE(AppendText(&Buffer, u"/Pci(0x%x,0x%x)", Index, Index % 8), nullptr);
+    Expected += U16("/Pci(0x" + HexUpper(Index) + ",0x" + HexUpper(Index % 8) + ")");
+    ASSERT_EQ(Buffer.Text[Buffer.Length], 0);
+  }
+  ExpectHolds(Expected);
+}
+
+// Both passes read the arguments from the first, also those passed on the stack.
+TEST_F(TextBufferTest, BothPassesReadEveryArgumentFromTheFirst) {
+  const EFI_GUID Guid = EFI_DEBUGPORT_PROTOCOL_GUID;
+  AppendText(&Buffer, u"%d,%d,%d,%d,%d,%d,%d,%d,%s,%g,%lx", UINT64{1}, UINT64{2}, UINT64{3}, UINT64{4}, UINT64{5},
+             UINT64{6}, UINT64{7}, UINT64{8}, u"eight", &Guid, UINT64{0x123456789});
+  ExpectHolds(u"1,2,3,4,5,6,7,8,eight,EBA4E8D2-3858-41EC-A281-2647BA9660D0,123456789");
+}
+
+// A failed growth releases the earlier text and leaves the buffer empty, so nothing
+// leaks and a later append starts afresh.
+TEST_F(TextBufferTest, FailedGrowthReleasesTheTextAndEmptiesTheBuffer) {
+  ASSERT_NE(AppendText(&Buffer, u"Pci(0x%x,0x%x)", UINT64{0}, UINT64{0x1F}), nullptr);
+  SimPoolFailAllocation(1);
+  EXPECT_EQ(AppendText(&Buffer, u"%32a", "grows"), nullptr);
+  EXPECT_EQ(Buffer.Text, nullptr);
+  EXPECT_EQ(Buffer.Length, 0u);
+  EXPECT_EQ(Buffer.Capacity, 0u);
+  EXPECT_EQ(SimPoolLiveBlocks(), 0u);
+
+  EXPECT_NE(AppendText(&Buffer, u"abc"), nullptr);
+  ExpectHolds(u"abc");
+  EXPECT_EQ(Buffer.Capacity, 16u);
+}
+
+TEST_F(TextBufferTest, FailedFirstAppendLeavesTheBufferZero) {
+  SimPoolFailAllocation(1);
+  EXPECT_EQ(AppendText(&Buffer, u""), nullptr);
+  EXPECT_EQ(Buffer.Text, nullptr);
+  EXPECT_EQ(Buffer.Length, 0u);
+  EXPECT_EQ(Buffer.Capacity, 0u);
+  EXPECT_EQ(SimPoolLiveBlocks(), 0u);
+}
+
+// Appends fitting the spare room allocate nothing, so they cannot fail.
+TEST_F(TextBufferTest, AppendThatFitsDoesNotAllocate) {
+  AppendText(&Buffer, u"%40a", "");
+  SimPoolFailEvery(true);
+  EXPECT_NE(AppendText(&Buffer, u"%d", UINT64{7}), nullptr);
+  SimPoolFailEvery(false);
+  ExpectHolds(std::u16string(40, u' ') + u"7");
+}
+
+// One append is written by one FormatCore call, whose buffer limit is 1,000,000
+// characters: up to 999,999 new characters are appended, 1,000,000 or more fail like
+// a failed growth (earlier text released, buffer empty, NULL).
+TEST_F(TextBufferTest, AppendAtTheEngineLimitIsRefusedLikeAFailedGrowth) {
+  ASSERT_NE(AppendText(&Buffer, u"%*d", UINTN{999999}, UINT64{1}), nullptr);
+  EXPECT_EQ(Buffer.Length, 999999u);
+  EXPECT_EQ(Buffer.Text[999998], u'1');
+  EXPECT_EQ(Buffer.Capacity, (999999u * 2 + 2) * 2);
+  EXPECT_EQ(AppendText(&Buffer, u"%*d", UINTN{1000000}, UINT64{1}), nullptr);
+  EXPECT_EQ(Buffer.Text, nullptr);
+  EXPECT_EQ(Buffer.Length, 0u);
+  EXPECT_EQ(Buffer.Capacity, 0u);
+  EXPECT_EQ(SimPoolLiveBlocks(), 0u);
+}
+
+TEST_F(TextBufferTest, NullBufferOrFormatWritesNothing) {
+  EXPECT_EQ(AppendText(nullptr, u"abc"), nullptr);
+  // A NULL format is a refused format: nothing is added.
+  AppendText(&Buffer, u"abc");
+  EXPECT_EQ(AppendText(&Buffer, nullptr), Buffer.Text);
+  ExpectHolds(u"abc");
 }
 
 }  // namespace
