@@ -1,6 +1,8 @@
 // Load options in both directions: the bytes `boot make` builds, every way a load
 // option can be cut short or be inconsistent, optional data read as text, and how
 // `boot show` decides on the attributes prefix.
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "ToolTestSupport.h"
@@ -116,6 +118,27 @@ TEST_F(LoadOptionTest, ListElementsAndOptionalDataAreCutAtTheirBounds) {
   EXPECT_EQ(Utf8(Decoded.PathTexts[0]), "");
   EXPECT_EQ(Utf8(Decoded.PathTexts[1]), "Pci(0x1F,0x2)");
   EXPECT_EQ(devpath::HexOf(Decoded.Option.OptionalData), "7fff0400");
+}
+
+TEST_F(LoadOptionTest, EveryCutOfAnOptionIsReadWithinItsBytes) {
+  // Cut before the end of the list the option is refused; cut in the optional data it
+  // is read with what is left. Each cut lies in an exactly sized heap block, so a read
+  // past it shows under the sanitizers.
+  const Bytes Whole = Make("Disk", {"PciRoot(0x0)/Pci(0x1F,0x2)", "\\x.efi"}, "5c00 4500 4600", true);
+  const size_t ListEnd = Whole.size() - 6;
+  for (size_t Size = 0; Size <= Whole.size(); ++Size) {
+    std::unique_ptr<uint8_t[]> Cut(new uint8_t[Size]);
+    std::copy(Whole.begin(), Whole.begin() + static_cast<std::ptrdiff_t>(Size), Cut.get());
+    const DecodedLoadOption Decoded = devpath::DecodeLoadOption(Cut.get(), Size, false, true);
+    EXPECT_EQ(Decoded.Ok, Size >= ListEnd) << Size << ": " << Decoded.Error;
+    if (Decoded.Ok) {
+      EXPECT_EQ(Decoded.Option.OptionalData.size(), Size - ListEnd);
+      ASSERT_EQ(Decoded.PathTexts.size(), 2u);
+      EXPECT_EQ(Utf8(Decoded.PathTexts[1]), "\\x.efi");
+    } else {
+      EXPECT_FALSE(Decoded.Error.empty());
+    }
+  }
 }
 
 TEST_F(LoadOptionTest, MakeRefusesWhatALoadOptionCannotHold) {
