@@ -101,6 +101,9 @@ TEST_F(NetworkNodesTest, Ipv4Formats) {
        "IPv4(192.168.0.1,UDP,DHCP,10.0.0.2,0.0.0.0,0.0.0.0)"},
       {Msg(12, "0A000002 C0A80001 0000 0000 2F00 07" + Zeros(8)), false,
        "IPv4(192.168.0.1,0x2F,Static,10.0.0.2,0.0.0.0,0.0.0.0)"},
+      // Protocol 0, as the lower-case "udp" reads, is written as a number.
+      {Msg(12, "0A000002 C0A80001 0000 0000 0000 00" + Zeros(8)), false,
+       "IPv4(192.168.0.1,0x0,DHCP,10.0.0.2,0.0.0.0,0.0.0.0)"},
       // Without the full 27 bytes the gateway and the mask are left out.
       {Truncated(Full, 19), false, "IPv4(192.168.0.1,TCP,Static,10.0.0.2)"},
       {Truncated(Full, 26), false, "IPv4(192.168.0.1,TCP,Static,10.0.0.2)"},
@@ -159,6 +162,11 @@ TEST_F(NetworkNodesTest, Ipv6FormatsWithoutZeroCompression) {
        "0000:0000:0000:0000:0000:0000:0000:0000,0x0,0000:0000:0000:0000:0000:0000:0000:0000)"},
       {Msg(13, Zeros(32) + "0000 0000 FF00 02 00" + Zeros(16)), true, "IPv6(0000:0000:0000:0000:0000:0000:0000:0000)"},
   });
+  // A longer node carries the fields too, but the formatter reads them only at 60.
+  Bytes Longer = Full;
+  Longer.push_back(0xEE);
+  Longer[2] = 61;
+  EXPECT_EQ(FormatNode(Longer), Head + ")");
   // Origins 2 and above are all stateful; an unknown protocol is written in hex.
   for (const char* OriginHex : {"02", "03", "FF"}) {
     const Bytes Node = Msg(13, Zeros(32) + "0000 0000 FF00" + OriginHex + "00" + Zeros(16));
@@ -289,6 +297,7 @@ TEST_F(NetworkNodesTest, ReadsBackWhatItWrites) {
     std::optional<Bytes> Node = ParseNodeText(Text);
     ASSERT_TRUE(Node.has_value()) << Text;
     EXPECT_EQ(FormatNode(*Node), Text);
+    EXPECT_EQ(FormatNodeAtOddAddress(*Node), Text);  // fields read unaligned
   }
 }
 

@@ -41,9 +41,11 @@ TEST_F(WirelessUriNodesTest, ParsesEachKeyword) {
       {u"BluetoothLE", u"001122AABBCC,0x1", Msg(30, "001122AABBCC01")},
       {u"BluetoothLE", u"001122AABBCC,0x1FE", Msg(30, "001122AABBCCFE")},  // type keeps its low byte
       {u"BluetoothLE", u"0011,2", Msg(30, "00000000000002")},
+      {u"BluetoothLE", u"001122AABBCCDDEE,2", Msg(30, "001122AABBCC02")},  // digits past the twelfth ignored
       {u"Wi-Fi", u"HomeNet", Msg(28, Ascii("HomeNet", 32))},
       {u"Wi-Fi", U16(Letters32), Msg(28, Ascii(Letters32))},
       {u"Wi-Fi", U16(Letters32 + "6789ABCD"), Msg(28, Ascii(Letters32))},  // 40 characters keep 32
+      {u"Wi-Fi", u"abcde", Msg(28, Ascii("abcde", 32))},                   // bytes 9 to 35 stay zero
       {u"Wi-Fi", u"", Msg(28, Ascii("", 32))},
       {u"Wi-Fi", u"\u0141\u00E9x", Msg(28, Ascii("A\xE9x", 32))},  // high bytes dropped
       {u"Uri", u"http://example.com/boot.efi", Msg(24, Ascii("http://example.com/boot.efi"))},
@@ -106,7 +108,18 @@ TEST_F(WirelessUriNodesTest, ReadsBackWhatItWrites) {
     std::optional<Bytes> Node = ParseNodeText(Text);
     ASSERT_TRUE(Node.has_value()) << Text;
     EXPECT_EQ(FormatNode(*Node), Text);
+    EXPECT_EQ(FormatNodeAtOddAddress(*Node), Text);  // fields read unaligned
   }
+}
+
+TEST_F(WirelessUriNodesTest, WiFiParserEndsALongParameterTextAtItsSsid) {
+  std::u16string Text = U16(Letters32 + "6789ABCD");
+  CHAR16* Parameters = Text.data();
+  EFI_DEVICE_PATH_PROTOCOL* Node = ParseWiFiNode(Parameters);
+  ASSERT_NE(Node, nullptr);
+  EXPECT_EQ(Text[32], u'\0');
+  EXPECT_EQ(Text.substr(0, 32), U16(Letters32));
+  DriverBootServices->FreePool(Node);
 }
 
 TEST_F(WirelessUriNodesTest, DocumentedDifferencesOnReadingBack) {
