@@ -43,11 +43,20 @@ TEST_F(StorageBusNodesTest, ParsersBuildTheirNodes) {
        "03 16 18 00 0102030405060708 0000000000000010 7201 0500"},
       {"SasEx(0x1,0x2,0x3,SAS,Internal,Direct,0)", "03 16 18 00 0000000000000001 0000000000000002 0100 0300"},
       {"SasEx(0x1,0x2,0x3,0x82)", "03 16 18 00 0000000000000001 0000000000000002 8200 0300"},
+      // NoTopology and a number ignore location, connection and bay; keywords are case-sensitive
+      {"SasEx(0x1,0x2,0x3,NoTopology,External,Expanded,5)", "03 16 18 00 0000000000000001 0000000000000002 0000 0300"},
+      {"SasEx(0x1,0x2,0x3,0x82,External,Expanded,5)", "03 16 18 00 0000000000000001 0000000000000002 8200 0300"},
+      {"SasEx(0x1,0x2,0x3,sata,External,Expanded,5)", "03 16 18 00 0000000000000001 0000000000000002 0000 0300"},
+      // numeric location keeps bit 0, numeric connection bits 0-1; bay 0x100 keeps 0xFF
+      {"SasEx(0x1,0x2,0x3,SATA,0x3,0x7,0x0)", "03 16 18 00 0000000000000001 0000000000000002 F100 0300"},
+      {"SasEx(0x1,0x2,0x3,SAS,external,Expanded,0x100)", "03 16 18 00 0000000000000001 0000000000000002 42FF 0300"},
       {"NVMe(0x1,01-02-03-04-05-06-07-08)", "03 17 10 00 01000000 0807060504030201"},
       {"NVMe(0x1,01-02)", "03 17 10 00 01000000 0000000000000201"},
       // each group is hexadecimal with or without 0x and keeps its low byte; a ninth is ignored
       {"NVMe(0x1,0x1FF-AB-1-2-3-4-5-6-7)", "03 17 10 00 01000000 06 05 04 03 02 01 AB FF"},
       {"NVMe(0x1)", "03 17 10 00 01000000 0000000000000000"},
+      // an 'x' after no zero gives 0, "0x" alone 0, digits stop at the first non-digit
+      {"NVMe(0x1,x5-0x-1G)", "03 17 10 00 01000000 00 00 00 00 00 01 00 00"},
       {"UFS(0x100,1)", "03 19 06 00 00 01"},
       {"SD(0x2)", "03 1A 05 00 02"},
       {"eMMC(0x3)", "03 1D 05 00 03"},
