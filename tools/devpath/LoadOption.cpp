@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 
+#include "tools/devpath/CommandLine.h"
 #include "tools/devpath/PathText.h"
 
 namespace devpath {
@@ -677,52 +678,6 @@ constexpr char MakeHelp[] =
     "Example: devpath boot make --description 'Linux' --path\n"
     "  'PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/\\EFI\\linux\\grubx64.efi' --output linux.opt\n";
 
-struct Arguments {
-  std::vector<std::pair<std::string, std::string>> Options;  // name, value ("" for flags)
-  std::vector<std::string> Positional;
-
-  bool Has(const std::string& Name) const {
-    return std::any_of(Options.begin(), Options.end(), [&](const auto& Option) { return Option.first == Name; });
-  }
-  std::vector<std::string> All(const std::string& Name) const {
-    std::vector<std::string> Values;
-    for (const auto& [OptionName, Value] : Options) {
-      if (OptionName == Name) Values.push_back(Value);
-    }
-    return Values;
-  }
-};
-
-bool SplitArguments(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                    const std::vector<std::string>& FlagOptions, Arguments& Out, std::string& Error) {
-  auto Contains = [](const std::vector<std::string>& List, const std::string& Name) {
-    return std::find(List.begin(), List.end(), Name) != List.end();
-  };
-  bool OptionsEnded = false;
-  for (size_t Index = 0; Index < Args.size(); ++Index) {
-    const std::string& Arg = Args[Index];
-    if (OptionsEnded || Arg == "-" || Arg.rfind("-", 0) != 0) {
-      Out.Positional.push_back(Arg);
-    } else if (Arg == "--") {
-      OptionsEnded = true;
-    } else if (const std::string Name = Arg.substr(0, Arg.find('=')); Contains(ValueOptions, Name)) {
-      if (Name.size() < Arg.size()) {
-        Out.Options.emplace_back(Name, Arg.substr(Name.size() + 1));
-      } else if (Index + 1 < Args.size()) {
-        Out.Options.emplace_back(Name, Args[++Index]);
-      } else {
-        Error = Name + " needs a value";
-        return false;
-      }
-    } else if (Contains(FlagOptions, Arg)) {
-      Out.Options.emplace_back(Arg, "");
-    } else {
-      Error = "unknown option " + Arg;
-      return false;
-    }
-  }
-  return true;
-}
 
 struct Cli {
   std::ostream& Out;

@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "platform/host/SimBootServices.h"
+#include "tools/devpath/CommandLine.h"
 #include "tools/devpath/LoadOption.h"
 #include "tools/devpath/PathText.h"
 
 namespace {
+using devpath::Arguments;
+using devpath::HasOption;
+using devpath::SplitArguments;
 
 constexpr int ExitError = 1;
 constexpr int ExitUsage = 2;
@@ -93,63 +97,6 @@ bool ReadAll(std::istream& In, std::string& Out) {
   return !In.bad();
 }
 
-// The command's options and its single positional argument.
-struct Arguments {
-  std::vector<std::pair<std::string, std::string>> Options;  // name, value ("" for flags)
-  std::vector<std::string> Positional;
-};
-
-// Splits Args into options and positionals. ValueOptions take a value (--name VALUE or
-// --name=VALUE); FlagOptions take none. Returns false with Error on an unknown option.
-bool SplitArguments(const std::vector<std::string>& Args, const std::vector<std::string>& ValueOptions,
-                    const std::vector<std::string>& FlagOptions, Arguments& Out, std::string& Error) {
-  auto Contains = [](const std::vector<std::string>& List, const std::string& Name) {
-    for (const std::string& Item : List) {
-      if (Item == Name) return true;
-    }
-    return false;
-  };
-  bool OptionsEnded = false;
-  for (size_t Index = 0; Index < Args.size(); ++Index) {
-    const std::string& Arg = Args[Index];
-    if (OptionsEnded || Arg == "-" || Arg.rfind("-", 0) != 0) {
-      Out.Positional.push_back(Arg);
-      continue;
-    }
-    if (Arg == "--") {
-      OptionsEnded = true;
-      continue;
-    }
-    const size_t Equals = Arg.find('=');
-    const std::string Name = Arg.substr(0, Equals);
-    if (Contains(ValueOptions, Name)) {
-      if (Equals != std::string::npos) {
-        Out.Options.emplace_back(Name, Arg.substr(Equals + 1));
-      } else if (Index + 1 < Args.size()) {
-        Out.Options.emplace_back(Name, Args[++Index]);
-      } else {
-        Error = Name + " needs a value";
-        return false;
-      }
-    } else if (Contains(FlagOptions, Arg)) {
-      Out.Options.emplace_back(Arg, "");
-    } else {
-      Error = "unknown option " + Arg;
-      return false;
-    }
-  }
-  return true;
-}
-
-bool HasOption(const Arguments& Args, const std::string& Name, std::string* Value = nullptr) {
-  for (const auto& [OptionName, OptionValue] : Args.Options) {
-    if (OptionName == Name) {
-      if (Value != nullptr) *Value = OptionValue;
-      return true;
-    }
-  }
-  return false;
-}
 
 int Encode(const std::vector<std::string>& Args) {
   Arguments Parsed;
