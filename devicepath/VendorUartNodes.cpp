@@ -413,7 +413,8 @@ void EFIAPI FormatUartNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* N
   if (BaudRate == 0) {
     AppendText(Buffer, u"Uart(DEFAULT,");
   } else {
-    AppendText(Buffer, u"Uart(%ld,", UINT64{BaudRate});
+    // Unsigned, so a rate from 2^63 on reads back rather than showing a minus sign.
+    AppendText(Buffer, u"Uart(%lu,", UINT64{BaudRate});
   }
   const UINT8 DataBits = Bytes[__builtin_offsetof(UartNode, DataBits)];
   if (DataBits == 0) {

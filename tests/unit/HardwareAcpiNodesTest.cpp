@@ -143,6 +143,8 @@ TEST_F(HardwareAcpiNodesTest, NodesAreWrittenAsText) {
   for (const Case& C : Cases) {
     for (bool AllowShortcuts : {false, true}) {
       EXPECT_EQ(FormatNode(C.Node, C.DisplayOnly, AllowShortcuts), C.Text) << HexText(C.Node);
+      // Inside a path a node may start at any address; the fields are read unaligned.
+      EXPECT_EQ(FormatNodeAtOddAddress(C.Node, C.DisplayOnly, AllowShortcuts), C.Text) << HexText(C.Node);
     }
   }
 }

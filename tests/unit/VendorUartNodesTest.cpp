@@ -209,10 +209,15 @@ TEST_F(VendorUartNodesTest, NodesAreWrittenAsText) {
       {HexBytes("03 0E 13 00 00000000 0100000000000000 05 05 00"), false, "Uart(1,5,S,D)"},
       {HexBytes("03 0E 13 00 00000000 0100000000000000 05 06 04"), false, "Uart(1,5,x,x)"},
       {HexBytes("03 0E 14 00 00000000 0100000000000000 05 FF FF 00"), false, "Uart(1,5,x,x)"},
+      // The baud rate is unsigned: from 2^63 on it is not written with a minus sign.
+      {HexBytes("03 0E 13 00 00000000 0000000000000080 08 01 01"), false, "Uart(9223372036854775808,8,N,1)"},
+      {HexBytes("03 0E 13 00 00000000 FFFFFFFFFFFFFFFF 08 01 01"), false, "Uart(18446744073709551615,8,N,1)"},
   };
   for (const Case& C : Cases) {
     for (bool DisplayOnly : {false, true}) {
       EXPECT_EQ(FormatNode(C.Node, DisplayOnly, C.AllowShortcuts), C.Text) << HexText(C.Node);
+      // Inside a path a node may start at any address; the fields are read unaligned.
+      EXPECT_EQ(FormatNodeAtOddAddress(C.Node, DisplayOnly, C.AllowShortcuts), C.Text) << HexText(C.Node);
     }
   }
 }
@@ -241,6 +246,7 @@ TEST_F(VendorUartNodesTest, CanonicalTextsReadBackToThemselves) {
       "Uart(300,5,M,D)",
       "Uart(1,8,S,1)",
       "Uart(2,8,D,1)",
+      "Uart(18446744073709551615,8,N,1)",
   };
   for (const char* Text : Texts) {
     std::optional<Bytes> Node = ParseNodeText(Text);
