@@ -141,10 +141,15 @@ TEST_F(HardwareAcpiNodesTest, NodesAreWrittenAsText) {
       {HexBytes("02 03 0F 00 01 00 00 00 02 00 00 00 03 00 00"), false, "AcpiAdr(0x1,0x2)"},
   };
   for (const Case& C : Cases) {
-    for (bool AllowShortcuts : {false, true}) {
-      EXPECT_EQ(FormatNode(C.Node, C.DisplayOnly, AllowShortcuts), C.Text) << HexText(C.Node);
+    // Only the expanded ACPI formatter consults DisplayOnly; none consults AllowShortcuts.
+    const bool Expanded = C.Node[0] == 2 && C.Node[1] == 2;
+    for (int Flags = 0; Flags < 4; ++Flags) {
+      const bool DisplayOnly = (Flags & 1) != 0 ? !C.DisplayOnly : C.DisplayOnly;
+      const bool AllowShortcuts = (Flags & 2) != 0;
+      if (Expanded && DisplayOnly != C.DisplayOnly) continue;
+      EXPECT_EQ(FormatNode(C.Node, DisplayOnly, AllowShortcuts), C.Text) << HexText(C.Node) << " flags " << Flags;
       // Inside a path a node may start at any address; the fields are read unaligned.
-      EXPECT_EQ(FormatNodeAtOddAddress(C.Node, C.DisplayOnly, AllowShortcuts), C.Text) << HexText(C.Node);
+      EXPECT_EQ(FormatNodeAtOddAddress(C.Node, DisplayOnly, AllowShortcuts), C.Text) << HexText(C.Node);
     }
   }
 }
