@@ -1,5 +1,6 @@
-// Media and BBS nodes: hard drive, CD-ROM, file path (text only), media protocol, firmware volume and file, relative offset range, RAM disk with its named forms, BBS.
-// Parsers and formatters of this family; their rows are in NodeTables.cpp.
+// Media and BBS nodes: hard drive, CD-ROM, file path (text only), media protocol, firmware volume and file, relative
+// offset range, RAM disk with its named forms, BBS. Parsers and formatters of this family; their rows are in
+// NodeTables.cpp.
 #pragma once
 
 #include "devicepath/DevicePath.h"
@@ -19,21 +20,21 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParsePersistentVirtualCdNode(CHAR16* ParameterT
 EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseBbsNode(CHAR16* ParameterText);
 
 void EFIAPI FormatHdNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                         BOOLEAN AllowShortcuts);
 void EFIAPI FormatCdromNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                            BOOLEAN AllowShortcuts);
 void EFIAPI FormatFilePathNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                               BOOLEAN AllowShortcuts);
 void EFIAPI FormatMediaProtocolNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                                    BOOLEAN AllowShortcuts);
 void EFIAPI FormatFvNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                         BOOLEAN AllowShortcuts);
 void EFIAPI FormatFvFileNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                             BOOLEAN AllowShortcuts);
 void EFIAPI FormatOffsetNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                             BOOLEAN AllowShortcuts);
 void EFIAPI FormatRamDiskNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
-                          BOOLEAN AllowShortcuts);
+                              BOOLEAN AllowShortcuts);
 void EFIAPI FormatBbsNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
                           BOOLEAN AllowShortcuts);
 }

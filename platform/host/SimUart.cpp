@@ -45,6 +45,14 @@ extern "C" UINT8 PortRead8(UINT16 Port) {
       case LineStatusScript::NoUart:
         Value = 0xFF;
         break;
+      case LineStatusScript::BitFiveOnly:
+        if (Uart.NotReadyLeft != 0) {
+          --Uart.NotReadyLeft;
+          Value = 0xDF;
+        } else {
+          Value = 0x20;
+        }
+        break;
     }
   }
   Uart.Trace.push_back({Port, false, Value});

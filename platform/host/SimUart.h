@@ -15,9 +15,10 @@ struct PortAccess {
 };
 
 enum class LineStatusScript {
-  AlwaysReady,   // bit 5 set on every read
-  ReadyAfter,    // bit 5 clear for the first NotReadyReads reads, then set
-  NoUart,        // every read gives 0xFF, as with nothing on the bus
+  AlwaysReady,  // bit 5 set on every read
+  ReadyAfter,   // bit 5 clear for the first NotReadyReads reads, then set
+  NoUart,       // every read gives 0xFF, as with nothing on the bus
+  BitFiveOnly,  // every bit but 5 set (0xDF) for the first NotReadyReads reads, then bit 5 alone (0x20)
 };
 
 // Clears the trace and sets the line-status script for the next test.

@@ -110,6 +110,7 @@ TEST(ParseGuidText, RegistryFormToLittleEndianFields) {
                                                 {"12345678-9ABC-DEF0-1122_334455667788", EFI_UNSUPPORTED, {}},
                                                 {"12345678-9ABC-DEF0-1122-33445566778", EFI_UNSUPPORTED, {}},
                                                 {"12345678-9ABC-DEF0-112", EFI_UNSUPPORTED, {}},
+                                                {"12345678-9ABC-DEF0-1", EFI_UNSUPPORTED, {}},  // cut after 20
                                                 {"12345678-9ABC-DEF0-1G22-334455667788", EFI_UNSUPPORTED, {}},
                                                 {"{12345678-9ABC-DEF0-1122-334455667788}", EFI_UNSUPPORTED, {}},
                                                 {"", EFI_UNSUPPORTED, {}},
@@ -143,8 +144,14 @@ TEST(ParseGuidText, WritesAnUnalignedFieldAndNothingAround) {
 // Nothing after a NUL is read: the text sits at the very end of its own allocation, so
 // ASan catches any read beyond it.
 TEST(AddressText, NeverReadsPastTheNul) {
-  const char* Texts[] = {
-      "12345678-9ABC-DEF0-1122-3344556677", "12345678-", "1234", "1.2.3.4", "1.2.3.4/", "fe80::", "1::/"};
+  const char* Texts[] = {"12345678-9ABC-DEF0-1122-3344556677",
+                         "12345678-9ABC-DEF0-1",
+                         "12345678-",
+                         "1234",
+                         "1.2.3.4",
+                         "1.2.3.4/",
+                         "fe80::",
+                         "1::/"};
   for (const char* Text : Texts) {
     const std::u16string Wide = U16(Text);
     std::vector<CHAR16> Exact(Wide.begin(), Wide.end());

@@ -17,12 +17,13 @@ PortAccess DataWrite(UINT8 Value) { return {DataPort, true, Value}; }
 
 // What Write must do with Data: one status read before each burst of at most 16 bytes
 // (preceded by BusyReads reads that find the transmitter full), then the bytes in order.
-Trace ExpectedTrace(const std::vector<UINT8>& Data, unsigned BusyReads = 0, UINT8 ReadyValue = Ready) {
+Trace ExpectedTrace(const std::vector<UINT8>& Data, unsigned BusyReads = 0, UINT8 ReadyValue = Ready,
+                    UINT8 BusyValue = Busy) {
   Trace Out;
   for (std::size_t Index = 0; Index < Data.size(); ++Index) {
     if (Index % 16 == 0) {
       for (; BusyReads != 0; --BusyReads) {
-        Out.push_back(StatusRead(Busy));
+        Out.push_back(StatusRead(BusyValue));
       }
       Out.push_back(StatusRead(ReadyValue));
     }
@@ -63,6 +64,16 @@ TEST_F(DebugPortTest, WriteKeepsPollingUntilTheTransmitterEmpties) {
   EXPECT_EQ(DebugPortInterface.Write(This(), 1, &Count, Data.data()), EFI_SUCCESS);
   EXPECT_EQ(SimUartTrace(), ExpectedTrace(Data, 3));
   EXPECT_EQ(Count, 20u);
+}
+
+// Only bit 5 (transmit holding register empty) decides: every other status bit set does
+// not end the wait, and bit 5 alone does.
+TEST_F(DebugPortTest, WriteWaitsForBitFiveAlone) {
+  SimUartReset(LineStatusScript::BitFiveOnly, 2);
+  std::vector<UINT8> Data = Counting(18);
+  UINTN Count = Data.size();
+  EXPECT_EQ(DebugPortInterface.Write(This(), 0, &Count, Data.data()), EFI_SUCCESS);
+  EXPECT_EQ(SimUartTrace(), ExpectedTrace(Data, 2, 0x20, 0xDF));
 }
 
 TEST_F(DebugPortTest, WriteToAnAbsentUartReadsAllOnesAndCarriesOn) {

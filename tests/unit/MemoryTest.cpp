@@ -106,6 +106,49 @@ TEST_F(PoolServicesTest, ExhaustedPoolGivesNull) {
   EXPECT_EQ(PoolResize(0, 8, nullptr), nullptr);
 }
 
+// The simulated AllocatePool, kept while a test stands another status in front of it.
+EFI_ALLOCATE_POOL& SimAllocatePool() {
+  static EFI_ALLOCATE_POOL Saved = nullptr;
+  return Saved;
+}
+// A warning status (high bit clear, not 0) that still delivers the block.
+constexpr EFI_STATUS WarnBufferTooSmall = 4;
+EFI_STATUS EFIAPI AllocateWithWarning(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** Buffer) {
+  const EFI_STATUS Status = SimAllocatePool()(PoolType, Size, Buffer);
+  return Status == EFI_SUCCESS ? WarnBufferTooSmall : Status;
+}
+// An error other than exhaustion, after writing a pointer that must not be handed out.
+EFI_STATUS EFIAPI AllocateFailingWithPointer(EFI_MEMORY_TYPE, UINTN, VOID** Buffer) {
+  *Buffer = reinterpret_cast<VOID*>(std::uintptr_t{0x10});
+  return EFI_INVALID_PARAMETER;
+}
+
+TEST_F(PoolServicesTest, OnlyAnErrorStatusMeansNoBlock) {
+  SimAllocatePool() = DriverBootServices->AllocatePool;
+  DriverBootServices->AllocatePool = AllocateWithWarning;
+  VOID* Plain = PoolAlloc(6);
+  VOID* Zeroed = PoolAllocZeroed(6);
+  const Bytes Source = Counting(6);
+  VOID* Copy = PoolDuplicate(Source.size(), Source.data());
+  VOID* Grown = PoolResize(0, 6, nullptr);
+  DriverBootServices->AllocatePool = AllocateFailingWithPointer;
+  EXPECT_EQ(PoolAlloc(6), nullptr);
+  EXPECT_EQ(PoolAllocZeroed(6), nullptr);
+  EXPECT_EQ(PoolDuplicate(Source.size(), Source.data()), nullptr);
+  EXPECT_EQ(PoolResize(0, 6, nullptr), nullptr);
+  DriverBootServices->AllocatePool = SimAllocatePool();
+  ASSERT_NE(Plain, nullptr);
+  ASSERT_NE(Zeroed, nullptr);
+  ASSERT_NE(Copy, nullptr);
+  ASSERT_NE(Grown, nullptr);
+  EXPECT_EQ(BlockBytes(Zeroed, 6), Bytes(6, 0));
+  EXPECT_EQ(BlockBytes(Copy, 6), Source);
+  EXPECT_EQ(BlockBytes(Grown, 6), Bytes(6, 0));
+  for (VOID* Block : {Plain, Zeroed, Copy, Grown}) {
+    PoolFree(Block);
+  }
+}
+
 TEST_F(PoolServicesTest, ResizeKeepsThePrefixAndZeroesTheRest) {
   const struct {
     std::size_t OldSize;

@@ -13,11 +13,7 @@ TEST_F(NodeModelTest, NextParameterSplitsAtEveryComma) {
     const char* Text;
     std::vector<std::string> Parameters;  // then empty texts without moving
   } Cases[] = {
-      {"1,,3", {"1", "", "3"}},
-      {"", {}},
-      {",", {""}},
-      {" 1 , 2", {" 1 ", " 2"}},
-      {",a,", {"", "a", ""}},
+      {"1,,3", {"1", "", "3"}}, {"", {}}, {",", {""}}, {" 1 , 2", {" 1 ", " 2"}}, {",a,", {"", "a", ""}},
   };
   for (const Case& C : Cases) {
     std::u16string Text = U16(C.Text);
@@ -37,10 +33,21 @@ TEST_F(NodeModelTest, ParseNumberDecidesTheBaseFromTheText) {
     std::u16string Text;
     UINTN Value;
   } Cases[] = {
-      {u"0x10", 16},     {u"10", 10},   {u"0X1f", 31}, {u" 0x10", 16},  {u"\t0x10", 0},
-      {u"x10", 0},       {u"", 0},      {u"12abc", 12}, {u"abc", 0},    {u"00010", 10},
-      {u"99999999999999999999", ~UINTN{0}},           {u"0xFFFFFFFFFFFFFFFFF", ~UINTN{0}},
-      {u" 1 ", 1},       {u"0x", 0},
+      {u"0x10", 16},
+      {u"10", 10},
+      {u"0X1f", 31},
+      {u" 0x10", 16},
+      {u"\t0x10", 0},
+      {u"x10", 0},
+      {u"", 0},
+      {u"12abc", 12},
+      {u"abc", 0},
+      {u"00010", 10},
+      {u"99999999999999999999", ~UINTN{0}},
+      {u"0xFFFFFFFFFFFFFFFFF", ~UINTN{0}},
+      {u" 1 ", 1},
+      {u" 2", 2},
+      {u"0x", 0},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(ParseNumber(C.Text.c_str()), C.Value) << Narrow(C.Text.c_str());
@@ -122,10 +129,10 @@ TEST_F(NodeModelTest, GenericParsersReturnNullWhenThePoolIsEmpty) {
 
 TEST_F(NodeModelTest, GenericFormReadsBackToTheSameBytes) {
   const char* Nodes[] = {
-      "01 01 05 00 07",                 // HardwarePath(0x1,07)
-      "03 0A 04 00",                    // no data
+      "01 01 05 00 07",  // HardwarePath(0x1,07)
+      "03 0A 04 00",     // no data
       "05 01 07 00 00 FF 10",
-      "09 02 06 00 AB CD",              // a type without a generic keyword
+      "09 02 06 00 AB CD",  // a type without a generic keyword
       "7F FF 04 00",
   };
   for (const char* Hex : Nodes) {
