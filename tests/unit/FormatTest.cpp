@@ -180,6 +180,8 @@ const Row Rows[] = {
     {"%-7s|", {Ptr(Abcde)}, "abcde  |"},
     {"%2s", {Ptr(Abcde)}, "abcde"},
     {"%.*s", {2, Ptr(Abcde)}, "ab"},
+    {"%.s", {Ptr(Abcde)}, "a"},  // '.' without digits keeps the precision 1
+    {"%,+5s", {Ptr(Abcde)}, "abcde"},  // sign and grouping are for numbers only
     {"%a", {Ptr(Hi)}, "hi"},
     {"%5a", {Ptr(Hi)}, "   hi"},
     {"%.1a", {Ptr(Hi)}, "h"},
@@ -216,6 +218,8 @@ const Row Rows[] = {
     {"%5%", {}, "    %"},
     {"ab%5", {}, "ab     "},
     {"%-", {}, ""},
+    {"ab%5.3", {}, "ab     "},  // the ended field has precision 0 whatever was given
+    {"%-4.2", {}, "    "},
     // Line ends.
     {"\n", {}, "\r\n"},
     {"\n\r", {}, "\r\n"},
@@ -225,6 +229,9 @@ const Row Rows[] = {
     {"\n\r\r", {}, "\r\n\r"},
     {"%\n|", {}, "\r\n|"},
     {"%3\r", {}, "  \r"},
+    {"%\r\n|", {}, "\r\n|"},
+    {"%\n\r|", {}, "\r\n|"},
+    {"%.1\n", {}, "\r"},  // a line end is a text like any other
     // Several fields, the way node formatters use them.
     {"Pci(0x%x,0x%x)", {0x1F, 0x2}, "Pci(0x1F,0x2)"},
     {"HD(%d,%s,%g,0x%lx,0x%lx)", {1, Ptr(u"GPT"), Ptr(&DebugPortGuid), 0x800, 0x100000},
@@ -417,6 +424,21 @@ TEST(FormatCoreTest, RefusedCallsWriteNothing) {
   std::vector<char16_t> Room(MaxFormatCharacters, 0xA5A5);
   EXPECT_EQ(FormatWithFlags(Room.data(), MaxFormatCharacters, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%a", "xy"), 2u);
   EXPECT_EQ(std::u16string(Room.data()), u"xy");
+}
+
+// Only FMT_OUT_UCS2, FMT_IN_UCS2 and FMT_COUNT_ONLY of the caller's flag word survive:
+// every other bit is cleared at each format character, so it changes no field.
+TEST(FormatCoreTest, CallerFlagBitsBeyondTheThreeAreIgnored) {
+  const UINTN Stray = FMT_LEFT | FMT_PLUS | FMT_SPACE | FMT_COMMAS | FMT_64BIT | FMT_ZEROS | FMT_HEX | FMT_WIDTH |
+                      FMT_ARG_UCS2 | FMT_PRECISION | FMT_REVERSED | FMT_UNSIGNED;
+  const char* const Format = "%6d|%s|%c|%x";
+  const Args A = {I32(-1234), Ptr(Abcde), 'Z', 0xAB};
+  const FormatText Text(Format);
+  for (UINTN Flags : Combinations) {
+    SCOPED_TRACE(Describe(Flags));
+    EXPECT_EQ(WriteGuarded(Flags | Stray, Text.For(Flags), 64, A), Expect(u" -1234|abcde|Z|AB"));
+    EXPECT_EQ(Call(nullptr, 0, Flags | Stray | FMT_COUNT_ONLY, Text.For(Flags), A), 17u);
+  }
 }
 
 TEST(FormatCoreTest, SizeOneWritesOnlyTheTerminator) {

@@ -99,6 +99,17 @@ TEST_F(TextBufferTest, BothPassesReadEveryArgumentFromTheFirst) {
   ExpectHolds(u"1,2,3,4,5,6,7,8,eight,EBA4E8D2-3858-41EC-A281-2647BA9660D0,123456789");
 }
 
+// An append tried in the spare room and cut there is counted and written again: every
+// pass reads the arguments from the first, also those passed on the stack.
+TEST_F(TextBufferTest, AppendCutInTheSpareRoomIsWrittenWhole) {
+  AppendText(&Buffer, u"ab");  // 2 characters: Capacity 12, room for 3 more
+  ASSERT_EQ(Buffer.Capacity, 12u);
+  AppendText(&Buffer, u"%d,%d,%d,%d,%d,%d,%*d,%s", UINT64{1}, UINT64{2}, UINT64{3}, UINT64{4}, UINT64{5}, UINT64{6},
+             UINTN{3}, UINT64{7}, u"end");
+  ExpectHolds(u"ab1,2,3,4,5,6,  7,end");
+  EXPECT_EQ(Buffer.Capacity, (2u + 2 * 19 + 2) * 2);
+}
+
 // A failed growth releases the earlier text and leaves the buffer empty, so nothing
 // leaks and a later append starts afresh.
 TEST_F(TextBufferTest, FailedGrowthReleasesTheTextAndEmptiesTheBuffer) {
