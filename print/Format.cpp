@@ -206,36 +206,36 @@ UINT16 ReadLineEnd(FormatReader<Ucs2>& In, UINT16 Char) {
 // characters may repeat, in any order, also after digits; a later width or precision
 // replaces an earlier one. Digit runs are not checked for overflow.
 template <bool Ucs2>
-[[gnu::always_inline]] inline void ReadDirective(FormatReader<Ucs2>& In, VA_LIST* Arguments, FieldSpec& Spec) {
+[[gnu::always_inline]] inline void ReadDirective(FormatReader<Ucs2>& In, VA_LIST* Arguments, FieldSpec& Parsed) {
   for (;;) {
     const UINT16 Char = Peek(In);
     switch (Char) {
       case ' ':
-        Spec.Flags |= FMT_SPACE;
+        Parsed.Flags |= FMT_SPACE;
         break;
       case '+':
-        Spec.Flags |= FMT_PLUS;
+        Parsed.Flags |= FMT_PLUS;
         break;
       case '-':
-        Spec.Flags |= FMT_LEFT;
+        Parsed.Flags |= FMT_LEFT;
         break;
       case ',':
-        Spec.Flags |= FMT_COMMAS;
+        Parsed.Flags |= FMT_COMMAS;
         break;
       case '.':
-        Spec.Flags |= FMT_PRECISION;
+        Parsed.Flags |= FMT_PRECISION;
         break;
       case 'l':
       case 'L':
-        Spec.Flags |= FMT_64BIT;
+        Parsed.Flags |= FMT_64BIT;
         break;
       case '*': {
         const UINTN Value = VA_ARG(*Arguments, UINTN);
-        if ((Spec.Flags & FMT_PRECISION) != 0) {
-          Spec.Precision = Value;
+        if ((Parsed.Flags & FMT_PRECISION) != 0) {
+          Parsed.Precision = Value;
         } else {
-          Spec.Width = Value;
-          Spec.Flags |= FMT_WIDTH;
+          Parsed.Width = Value;
+          Parsed.Flags |= FMT_WIDTH;
         }
         break;
       }
@@ -250,30 +250,30 @@ template <bool Ucs2>
       case '8':
       case '9': {
         // "%08x": the '0' pads with zeros, and is also the first digit of the width.
-        if (Char == '0' && (Spec.Flags & FMT_PRECISION) == 0) {
-          Spec.Flags |= FMT_ZEROS;
+        if (Char == '0' && (Parsed.Flags & FMT_PRECISION) == 0) {
+          Parsed.Flags |= FMT_ZEROS;
         }
         UINTN Value = 0;
         for (UINT16 Digit = Peek(In); Digit >= '0' && Digit <= '9'; Digit = Peek(In)) {
           Value = Value * 10 + (Digit - '0');
           Advance(In);
         }
-        if ((Spec.Flags & FMT_PRECISION) != 0) {
-          Spec.Precision = Value;
+        if ((Parsed.Flags & FMT_PRECISION) != 0) {
+          Parsed.Precision = Value;
         } else {
-          Spec.Width = Value;
-          Spec.Flags |= FMT_WIDTH;
+          Parsed.Width = Value;
+          Parsed.Flags |= FMT_WIDTH;
         }
         continue;  // the digit run has been consumed
       }
       case 0:
         // "abc%5": the flags gathered so far apply to an empty field; the 0 stays
         // for the main loop, which stops on it.
-        Spec.Kind = KindFormatEnded;
+        Parsed.Kind = KindFormatEnded;
         return;
       default:
         Advance(In);
-        Spec.Kind = (Char == LineFeed || Char == CarriageReturn) ? ReadLineEnd(In, Char) : Char;
+        Parsed.Kind = (Char == LineFeed || Char == CarriageReturn) ? ReadLineEnd(In, Char) : Char;
         return;
     }
     Advance(In);
@@ -284,17 +284,17 @@ template <bool Ucs2>
 // state reset: width 0, precision 1, only the caller's flag bits.
 template <bool Ucs2>
 [[gnu::always_inline]] inline void ReadField(FormatReader<Ucs2>& In, VA_LIST* Arguments, UINTN CallerBits,
-                                             FieldSpec& Spec) {
-  Spec = FieldSpec{CallerBits, 0, 1, 0, false};
+                                             FieldSpec& Parsed) {
+  Parsed = FieldSpec{CallerBits, 0, 1, 0, false};
   const UINT16 Char = Peek(In);
   Advance(In);
   if (Char == '%') {
-    Spec.Directive = true;
-    ReadDirective(In, Arguments, Spec);
+    Parsed.Directive = true;
+    ReadDirective(In, Arguments, Parsed);
   } else if (Char == LineFeed || Char == CarriageReturn) {
-    Spec.Kind = ReadLineEnd(In, Char);
+    Parsed.Kind = ReadLineEnd(In, Char);
   } else {
-    Spec.Kind = Char;
+    Parsed.Kind = Char;
   }
 }
 
@@ -508,21 +508,21 @@ UINTN MeasureText(const UINT8* Text, bool Ucs2, bool Limited, UINTN Limit) {
   return Length;
 }
 
-// The field of Spec, reading its argument. Every text ends in a terminator; the count
+// The field of Parsed, reading its argument. Every text ends in a terminator; the count
 // of a text that is not a number is measured here.
 [[gnu::always_inline]] inline void Convert(Field& F, VA_LIST* Arguments) {
-  const FieldSpec& Spec = F;
+  const FieldSpec& Parsed = F;
   F.Count = 0;
   F.Prefix = 0;
   F.Number = false;
 
-  const bool LineEnd = Spec.Kind == KindCrLf || Spec.Kind == KindCr;
-  if (!Spec.Directive && !LineEnd) {
-    SetSingle(F, Spec.Kind);  // a plain format character writes itself
+  const bool LineEnd = Parsed.Kind == KindCrLf || Parsed.Kind == KindCr;
+  if (!Parsed.Directive && !LineEnd) {
+    SetSingle(F, Parsed.Kind);  // a plain format character writes itself
     F.Count = 1;
     return;
   }
-  switch (Spec.Kind) {
+  switch (Parsed.Kind) {
     case 'a': {
       const CHAR8* Text = VA_ARG(*Arguments, const CHAR8*);
       if ((F.Flags & FMT_PRECISION) == 0) F.Precision = 0;  // the whole text
@@ -550,7 +550,7 @@ UINTN MeasureText(const UINT8* Text, bool Ucs2, bool Limited, UINTN Limit) {
     case 'x':
     case 'X':
     case 'p':
-      ConvertInteger(F, Spec.Kind, Arguments);
+      ConvertInteger(F, Parsed.Kind, Arguments);
       return;
     case 'g':
       ConvertGuid(F, VA_ARG(*Arguments, const UINT8*));
@@ -573,7 +573,7 @@ UINTN MeasureText(const UINT8* Text, bool Ucs2, bool Limited, UINTN Limit) {
       break;
     default:
       // A character after '%' that is no directive writes itself: "%%" is "%", "%i" is i.
-      SetSingle(F, Spec.Kind);
+      SetSingle(F, Parsed.Kind);
       break;
   }
   F.Count = MeasureText(F.Text, (F.Flags & FMT_ARG_UCS2) != 0, (F.Flags & FMT_PRECISION) != 0, F.Precision);
