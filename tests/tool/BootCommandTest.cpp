@@ -23,16 +23,6 @@ constexpr char ShellPath[] = "Fv(7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1)/FvFile(7C
 constexpr char PxePath[] = "PciRoot(0x0)/Pci(0x3,0x0)/MAC(525400123456,0x1)";
 constexpr char DiskPath[] = "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)";
 
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream File(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& Path, const std::string& Data) {
-  std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-  File << Data;
-}
-
 std::string Raw(const std::string& HexText) {
   const Bytes Data = Hex(HexText);
   return std::string(Data.begin(), Data.end());

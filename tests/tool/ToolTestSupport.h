@@ -2,6 +2,9 @@
 // and a runner for the built binary.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,16 @@ inline std::string EncodeToHex(const std::string& Text) {
 inline std::string DecodeToText(const Bytes& Path, bool DisplayOnly = false, bool AllowShortcuts = true) {
   const devpath::DecodeResult Result = devpath::DecodePath(Path, DisplayOnly, AllowShortcuts);
   return Result.Ok ? Utf8(Result.Text) : "error: " + Result.Error;
+}
+
+// A whole file's bytes, and a file made of exactly Data.
+inline std::string ReadFile(const std::filesystem::path& Path) {
+  std::ifstream File(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
+}
+inline void WriteFile(const std::filesystem::path& Path, const std::string& Data) {
+  std::ofstream File(Path, std::ios::binary | std::ios::trunc);
+  File << Data;
 }
 
 struct ToolRun {
