@@ -19,7 +19,7 @@ constexpr char Guid[] = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
 constexpr char ShimPath[] = "HD(1,GPT,0F2C3A1E-5B6D-4E7F-8091-A2B3C4D5E6F7,0x800,0x100000)/\\EFI\\ubuntu\\shimx64.efi";
 constexpr char WindowsPath[] =
     "HD(2,GPT,11223344-5566-7788-99AA-BBCCDDEEFF00,0x100800,0x32000)/\\EFI\\Microsoft\\Boot\\bootmgfw.efi";
-constexpr char ShellPath[] = "Fv(7CB8BDC9-F8EB-4F34-AAEA-3EE4AF6516A1)/FvFile(7C04A583-9E3E-4F1C-AD65-E05268D0B4D1)";
+constexpr char ShellPath[] = "Fv(2E4D6C8B-0A1F-4E3D-8B2C-7D6E5F4A3B2C)/FvFile(5A6B7C8D-1E2F-4A3B-9C4D-5E6F708192A3)";
 constexpr char PxePath[] = "PciRoot(0x0)/Pci(0x3,0x0)/MAC(525400123456,0x1)";
 constexpr char DiskPath[] = "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)";
 

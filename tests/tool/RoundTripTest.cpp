@@ -34,7 +34,7 @@ const char* const PathTexts[] = {
     "PcieRoot(0x1)/Pci(0x0,0x0)/Pci(0x0,0x0)/Scsi(0x0,0x0)/HD(1,MBR,0x0000ABCD,0x3F,0x10000)",
     "PciRoot(0x0)/Pci(0x1F,0x0)/Serial(0x1)/Uart(9600,7,E,1.5)/VenVt100Plus(),"
     "PciRoot(0x0)/Pci(0x2,0x0)/AcpiAdr(0x80010100)",
-    "Fv(12345678-9ABC-DEF0-1122-334455667788)/FvFile(7C04A583-9E3E-4F1C-AD65-E05268D0B4D1)",
+    "Fv(12345678-9ABC-DEF0-1122-334455667788)/FvFile(5A6B7C8D-1E2F-4A3B-9C4D-5E6F708192A3)",
     "MemoryMapped(0xB,0xE0000000,0xEFFFFFFF)/VirtualDisk(0x1000,0x1FFF,0)",
     "BBS(CDROM,Optical drive,0x1),BBS(0x9,,0x0)",
     "HardwarePath(0x9,00FF)/AcpiPath(0x9,)/Msg(0x7,01)/MediaPath(0xA,0102)/BbsPath(0x2,)/Path(0x7F,0x2,)/"

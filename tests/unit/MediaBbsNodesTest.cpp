@@ -5,8 +5,8 @@ namespace {
 using MediaBbsNodesTest = PoolTest;
 
 // A GUID used wherever any GUID serves, and its stored bytes.
-constexpr const char* AnyGuid = "7C04A583-9E3E-4F1C-AD65-E05268D0B4D1";
-constexpr const char* AnyGuidBytes = "83 A5 04 7C 3E 9E 1C 4F AD 65 E0 52 68 D0 B4 D1";
+constexpr const char* AnyGuid = "5A6B7C8D-1E2F-4A3B-9C4D-5E6F708192A3";
+constexpr const char* AnyGuidBytes = "8D 7C 6B 5A 2F 1E 3B 4A 9C 4D 5E 6F 70 81 92 A3";
 constexpr const char* GptGuid = "15E39A00-1DD2-1000-8D7F-00A0C92408FC";
 constexpr const char* GptGuidBytes = "00 9A E3 15 D2 1D 00 10 8D 7F 00 A0 C9 24 08 FC";
 constexpr const char* ZeroGuid = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
@@ -83,7 +83,7 @@ TEST_F(MediaBbsNodesTest, ParsersBuildTheNodeLayouts) {
       {std::string("Media(") + AnyGuid + ")", HexBytes(std::string("04 05 14 00 ") + AnyGuidBytes)},
       {std::string("FvFile(") + AnyGuid + ")", HexBytes(std::string("04 06 14 00 ") + AnyGuidBytes)},
       {std::string("Fv(") + AnyGuid + ")", HexBytes(std::string("04 07 14 00 ") + AnyGuidBytes)},
-      {"Fv(7C04A583-9E3E-4F1C-AD65-E05268D0B4D)", HexBytes(std::string("04 07 14 00 ") + ZeroGuid)},
+      {"Fv(5A6B7C8D-1E2F-4A3B-9C4D-5E6F708192A)", HexBytes(std::string("04 07 14 00 ") + ZeroGuid)},
       {"Offset(0x10,0xFFFFFFFFFFFFFFFF)",
        HexBytes("04 08 18 00 00 00 00 00 10 00 00 00 00 00 00 00 FF FF FF FF FF FF FF FF")},
       {std::string("RamDisk(0x1000,0x1FFF,2,") + AnyGuid + ")", RamDisk(AnyGuidBytes)},
