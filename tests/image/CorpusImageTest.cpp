@@ -164,7 +164,7 @@ struct ParseCase {
   const char16_t* Params;
 };
 
-#define GUID_A u"8C8CE578-8A3D-4F1C-9935-896185C32DD3"
+#define GUID_A u"6D1E9F20-3B4C-4A5D-8E6F-708192A3B4C5"
 const ParseCase ParseCorpus[] = {
     {u"Path", u"1,1,0100"},
     {u"Path", u"0x104,1"},

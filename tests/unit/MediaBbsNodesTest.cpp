@@ -7,8 +7,8 @@ using MediaBbsNodesTest = PoolTest;
 // A GUID used wherever any GUID serves, and its stored bytes.
 constexpr const char* AnyGuid = "5A6B7C8D-1E2F-4A3B-9C4D-5E6F708192A3";
 constexpr const char* AnyGuidBytes = "8D 7C 6B 5A 2F 1E 3B 4A 9C 4D 5E 6F 70 81 92 A3";
-constexpr const char* GptGuid = "15E39A00-1DD2-1000-8D7F-00A0C92408FC";
-constexpr const char* GptGuidBytes = "00 9A E3 15 D2 1D 00 10 8D 7F 00 A0 C9 24 08 FC";
+constexpr const char* GptGuid = "4F3E2D1C-6B5A-4978-8A9B-0C1D2E3F4051";
+constexpr const char* GptGuidBytes = "1C 2D 3E 4F 5A 6B 78 49 8A 9B 0C 1D 2E 3F 40 51";
 constexpr const char* ZeroGuid = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 std::string Cat(std::initializer_list<std::string> Parts) {
