@@ -12,9 +12,9 @@
 #include "support/Number.h"
 #include "support/Unaligned.h"
 
-const CHAR8 HexDigits[17] = "0123456789ABCDEF";
+constexpr CHAR8 HexDigits[17] = "0123456789ABCDEF";
 
-const CHAR8* const StatusNames[39] = {
+constexpr const CHAR8* StatusNames[39] = {
     "Success",                   // 0
     "Warning Unknown Glyph",     // warning 1
     "Warning Delete Failure",    // warning 2
