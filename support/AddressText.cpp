@@ -32,6 +32,11 @@ EFI_STATUS ParseIpv4Text(const CHAR16* Text, EFI_IPv4_ADDRESS* IpAddress) {
   if (Text == nullptr || IpAddress == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
+  // Every number's conversion refuses a text over the limit; measuring the whole text
+  // once gives the same answer and keeps "1.2.3.4/1/1/1/..." linear.
+  if (TextLength(Text, MaxTextLength + 1) > MaxTextLength) {
+    return EFI_UNSUPPORTED;
+  }
   UINT8 Address[Ipv4Bytes];
   UINTN Count = 0;
   const CHAR16* Cursor = Text;
@@ -44,7 +49,7 @@ EFI_STATUS ParseIpv4Text(const CHAR16* Text, EFI_IPv4_ADDRESS* IpAddress) {
       break;
     }
     UINTN Value;
-    if (ParseDecimal(Cursor, &Cursor, &Value) != EFI_SUCCESS) {
+    if (ConvertDecimal(Cursor, &Cursor, &Value) != EFI_SUCCESS) {
       return EFI_UNSUPPORTED;
     }
     if (Count == Ipv4Bytes) {

@@ -82,6 +82,10 @@ EFI_STATUS ParseDecimal(const CHAR16* Text, const CHAR16** End, UINTN* Value) {
   if (Text == nullptr || Value == nullptr || TextTooLong(Text)) {
     return EFI_INVALID_PARAMETER;
   }
+  return ConvertDecimal(Text, End, Value);
+}
+
+EFI_STATUS ConvertDecimal(const CHAR16* Text, const CHAR16** End, UINTN* Value) {
   bool SkippedZero;
   const CHAR16* Cursor = SkipBlanksAndZeros(Text, &SkippedZero);
   UINTN Result = 0;

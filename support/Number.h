@@ -24,6 +24,11 @@ UINTN HexDigitValue(CHAR16 Char);
 EFI_STATUS ParseDecimal(const CHAR16* Text, const CHAR16** End, UINTN* Value);
 EFI_STATUS ParseHex(const CHAR16* Text, const CHAR16** End, UINTN* Value);
 
+// ParseDecimal for a caller that has already measured the whole text against
+// MaxTextLength, so that a text holding many numbers is measured once, not once per
+// number. Text and Value must not be NULL.
+EFI_STATUS ConvertDecimal(const CHAR16* Text, const CHAR16** End, UINTN* Value);
+
 // The value ParseHex would store; 0 for a NULL or over-long text.
 UINTN ParseHexLoose(const CHAR16* Text);
 }

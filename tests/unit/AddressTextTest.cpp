@@ -65,6 +65,21 @@ TEST(ParseIpv4Text, DottedAddressesAndPrefixes) {
                                                     });
 }
 
+// Every number's conversion refuses a text over 1,000,000 characters, so the whole text
+// is held to that limit; within it a long run of prefixes is read in one pass (it
+// would take hours if each prefix measured the rest of the text again).
+TEST(ParseIpv4Text, LongRunsOfPrefixesUpToTheTextLimit) {
+  std::u16string Text = u"1.2.3.4";
+  while (Text.size() + 2 <= 1000000) Text += u"/1";
+  EFI_IPv4_ADDRESS Address{};
+  EXPECT_EQ(ParseIpv4Text(Text.c_str(), &Address), EFI_SUCCESS);
+  EXPECT_EQ(std::memcmp(Address.Addr, "\x01\x02\x03\x04", 4), 0);
+  Text += u"/1";
+  Address = {{9, 9, 9, 9}};
+  EXPECT_EQ(ParseIpv4Text(Text.c_str(), &Address), EFI_UNSUPPORTED);
+  EXPECT_EQ(Address.Addr[0], 9) << "a refused text wrote the address";
+}
+
 TEST(ParseIpv6Text, GroupsCompressionAndPrefixes) {
   CheckAddressRows<EFI_IPv6_ADDRESS>(
       ParseIpv6Text, {
