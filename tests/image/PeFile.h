@@ -1,4 +1,4 @@
-// A reader of PE32+ images (the Microsoft PE/COFF specification's layout) for checking
+// A reader of PE32+ images (the PE/COFF image format) for checking
 // and loading the driver image in tests. It validates every offset it follows against
 // the file's size and reports the first problem as a message.
 #pragma once
