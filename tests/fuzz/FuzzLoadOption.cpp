@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "tests/fuzz/FuzzSupport.h"
-#include "tools/devpath/LoadOption.h"
+#include "tools/devpath/BootRender.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1) return 0;

@@ -7,6 +7,7 @@
 
 #include "ToolTestSupport.h"
 #include "tools/devpath/LoadOption.h"
+#include "tools/devpath/VariableStore.h"
 
 namespace devpath_test {
 namespace {

@@ -1,5 +1,5 @@
-// Boot entries: EFI_LOAD_OPTION in both directions, the boot variables of an efivarfs
-// directory, their text and JSON reports, and the `devpath boot` command.
+// EFI_LOAD_OPTION in both directions: bytes to fields and back, and the reading of a
+// load option file that may start with a variable's attributes word.
 //
 // EFI_LOAD_OPTION (UEFI specification, "Load Options"), all fields packed, little-endian:
 //   offset 0  UINT32 Attributes          (LOAD_OPTION_ACTIVE 0x1, ...)
@@ -9,13 +9,11 @@
 //   then      OptionalData               (to the end of the option)
 // An efivarfs file holds the variable's 4-byte attributes word followed by its data.
 //
-// Nothing here writes a file except WriteLoadOptionFile, which refuses efivarfs.
 // Every routine that converts paths uses the library's pool: call
 // SimBootServicesInstall() once first.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +29,14 @@ inline constexpr uint32_t LoadOptionHidden = 0x00000008;
 inline constexpr uint32_t LoadOptionCategoryMask = 0x00001F00;
 inline constexpr uint32_t LoadOptionCategoryApp = 0x00000100;
 
-// The global-variable GUID 8BE4DF61-93CA-11D2-AA0D-00E098032B8C as efivarfs writes it.
-inline constexpr std::string_view GlobalVariableGuidText = "8be4df61-93ca-11d2-aa0d-00e098032b8c";
-inline constexpr std::string_view DefaultEfivarsDirectory = "/sys/firmware/efi/efivars";
+// The size of the attributes word that starts every variable file.
+inline constexpr size_t VariableAttributesSize = 4;
+
+// Little-endian fields of variables and load options.
+inline uint16_t Read16(const uint8_t* At) { return static_cast<uint16_t>(At[0] | (At[1] << 8)); }
+inline uint32_t Read32(const uint8_t* At) {
+  return uint32_t{At[0]} | uint32_t{At[1]} << 8 | uint32_t{At[2]} << 16 | uint32_t{At[3]} << 24;
+}
 
 // A load option cut into its fields. Paths holds each device path of the list with its
 // end node; the list is their concatenation.
@@ -75,9 +78,6 @@ bool MakeLoadOption(std::u16string_view Description, const std::vector<std::u16s
 // ending it, and at least one such character. Anything else is binary data.
 std::optional<std::u16string> OptionalDataText(const Bytes& Data);
 
-// Whether a file name has the efivarfs form NAME-xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx.
-bool IsEfivarfsName(std::string_view FileName);
-
 // How `boot show` decides whether a file starts with the 4-byte attributes word.
 enum class PrefixMode { Detect, Present, Absent };
 
@@ -95,51 +95,5 @@ struct ShownLoadOption {
 // reading without the prefix.
 ShownLoadOption ShowLoadOption(const Bytes& File, std::string_view FileName, PrefixMode Mode, bool DisplayOnly,
                                bool AllowShortcuts);
-
-// One Boot#### entry of an efivarfs directory.
-struct BootEntry {
-  uint16_t Number = 0;
-  bool InBootOrder = false;
-  bool Found = false;  // a Boot#### variable exists
-  uint32_t VariableAttributes = 0;
-  DecodedLoadOption Decoded;  // Decoded.Error also carries read errors
-};
-
-// A boot variable of two bytes (BootCurrent, BootNext) or a list of them (BootOrder).
-struct BootNumbers {
-  bool Present = false;
-  std::vector<uint16_t> Numbers;
-  std::string Error;  // set when the variable exists but cannot be read as numbers
-};
-
-struct BootList {
-  bool Ok = false;    // the directory could be read
-  std::string Error;  // when !Ok
-  std::string Directory;
-  BootNumbers Current, Next, Order;
-  std::vector<BootEntry> Entries;  // in BootOrder order, then the others by number
-  bool AllRead() const;            // Ok and no entry or boot variable had an error
-};
-
-// Reads BootOrder, BootCurrent, BootNext and every Boot#### of the global-variable GUID
-// from Directory (opened read-only). A number in BootOrder without its variable is an
-// entry with an error; a number listed twice is listed once, at its first place.
-BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool AllowShortcuts);
-
-// "Boot0001" for 1.
-std::string BootName(uint16_t Number);
-
-// Reports. Text: header lines for BootCurrent, BootNext and BootOrder, then one line per
-// entry, its fields separated by tabs (see the `boot list` help). JSON: one object.
-std::string BootListText(const BootList& List);
-std::string BootListJson(const BootList& List);
-std::string LoadOptionText(const ShownLoadOption& Shown);
-std::string LoadOptionJson(const ShownLoadOption& Shown);
-
-// Writes Data to Path, refusing a path on efivarfs. Fails with a message.
-bool WriteLoadOptionFile(const std::string& Path, const Bytes& Data, std::string& Error);
-
-// The `devpath boot` command line (the arguments after "boot"); returns the exit status.
-int RunBootCommand(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err);
 
 }  // namespace devpath

@@ -7,7 +7,7 @@
 
 #include "platform/host/SimBootServices.h"
 #include "tools/devpath/CommandLine.h"
-#include "tools/devpath/LoadOption.h"
+#include "tools/devpath/BootCommands.h"
 #include "tools/devpath/PathText.h"
 
 namespace {

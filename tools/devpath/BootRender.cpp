@@ -1,0 +1,203 @@
+#include "tools/devpath/BootRender.h"
+
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace devpath {
+namespace {
+
+std::string Hex32(uint32_t Value) {
+  char Text[11];
+  std::snprintf(Text, sizeof(Text), "0x%08x", Value);
+  return Text;
+}
+
+// Text for one tab-separated field or line: control characters (tab and line ends
+// among them) are written as \uXXXX so that one entry stays one line.
+std::string DisplayText(std::u16string_view Text) {
+  std::u16string Shown;
+  Shown.reserve(Text.size());
+  for (const char16_t Unit : Text) {
+    if (Unit < 0x20 || Unit == 0x7F) {
+      char Escape[7];
+      std::snprintf(Escape, sizeof(Escape), "\\u%04x", unsigned{Unit});
+      Shown.append(Escape, Escape + 6);
+    } else {
+      Shown.push_back(Unit);
+    }
+  }
+  return Ucs2ToUtf8(Shown);
+}
+
+// A JSON string: printable ASCII as it is, every other UCS-2 code unit as \uXXXX, so the
+// output is ASCII and keeps every code unit (surrogate pairs read back as one character).
+std::string JsonString(std::u16string_view Text) {
+  std::string Out = "\"";
+  for (const char16_t Unit : Text) {
+    if (Unit == u'"' || Unit == u'\\') {
+      Out.push_back('\\');
+      Out.push_back(static_cast<char>(Unit));
+    } else if (Unit >= 0x20 && Unit < 0x7F) {
+      Out.push_back(static_cast<char>(Unit));
+    } else {
+      char Escape[7];
+      std::snprintf(Escape, sizeof(Escape), "\\u%04x", unsigned{Unit});
+      Out += Escape;
+    }
+  }
+  return Out + "\"";
+}
+
+// Messages and file names are UTF-8, or bytes that are not (a file name may be any
+// bytes): those become U+FFFD.
+std::string JsonString(std::string_view Utf8) {
+  std::u16string Text;
+  std::string Error;
+  if (!Utf8ToUcs2(Utf8, Supplementary::AsSurrogatePair, Text, Error)) {
+    Text.clear();
+    for (const char C : Utf8) Text.push_back(static_cast<unsigned char>(C) < 0x80 ? char16_t(C) : u'\uFFFD');
+  }
+  return JsonString(std::u16string_view(Text));
+}
+
+std::string JsonBool(bool Value) { return Value ? "true" : "false"; }
+
+std::string AttributeWords(uint32_t Attributes) {
+  std::string Words = (Attributes & LoadOptionActive) != 0 ? "active" : "inactive";
+  if ((Attributes & LoadOptionForceReconnect) != 0) Words += ", force-reconnect";
+  if ((Attributes & LoadOptionHidden) != 0) Words += ", hidden";
+  const uint32_t Category = Attributes & LoadOptionCategoryMask;
+  if (Category == LoadOptionCategoryApp) {
+    Words += ", category app";
+  } else if (Category != 0) {
+    Words += ", category " + Hex32(Category);
+  }
+  return Words;
+}
+
+bool Holds(const BootNumbers& Numbers, uint16_t Number) {
+  return Numbers.Error.empty() && Numbers.Numbers.size() == 1 && Numbers.Numbers[0] == Number;
+}
+
+std::string NumbersText(const BootNumbers& Numbers) {
+  std::string Text;
+  for (const uint16_t Number : Numbers.Numbers) Text += (Text.empty() ? "" : ",") + BootNumberText(Number);
+  if (!Numbers.Error.empty()) return (Text.empty() ? "" : Text + " ") + "error: " + Numbers.Error;
+  if (!Numbers.Present) return "none";
+  return Text.empty() ? "empty" : Text;
+}
+
+std::string NumbersJson(const BootNumbers& Numbers, bool One) {
+  if (!Numbers.Present || (One && Numbers.Numbers.empty())) return "null";
+  if (One) return "\"" + BootNumberText(Numbers.Numbers[0]) + "\"";
+  std::string Text = "[";
+  for (const uint16_t Number : Numbers.Numbers)
+    Text += (Text.size() == 1 ? "\"" : ",\"") + BootNumberText(Number) + "\"";
+  return Text + "]";
+}
+
+std::string OptionalDataField(const Bytes& Data) {
+  if (const std::optional<std::u16string> Text = OptionalDataText(Data)) return "\"" + DisplayText(*Text) + "\"";
+  return HexOf(Data);
+}
+
+// The JSON members of a decoded option, without braces.
+std::string OptionJsonMembers(const DecodedLoadOption& Decoded) {
+  const LoadOption& Option = Decoded.Option;
+  std::string Out = "\"attributes\":" + std::to_string(Option.Attributes) +
+                    ",\"active\":" + JsonBool((Option.Attributes & LoadOptionActive) != 0) +
+                    ",\"hidden\":" + JsonBool((Option.Attributes & LoadOptionHidden) != 0) +
+                    ",\"description\":" + JsonString(std::u16string_view(Option.Description)) + ",\"paths\":[";
+  for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
+    Out += (Index == 0 ? "" : ",") + JsonString(std::u16string_view(Decoded.PathTexts[Index]));
+  }
+  const std::optional<std::u16string> Text = OptionalDataText(Option.OptionalData);
+  Out += "],\"optionalData\":\"" + HexOf(Option.OptionalData) +
+         "\",\"optionalDataText\":" + (Text ? JsonString(std::u16string_view(*Text)) : std::string("null"));
+  return Out;
+}
+
+}  // namespace
+
+std::string BootListText(const BootList& List) {
+  if (!List.Ok) return "error: " + List.Error + "\n";
+  std::string Out = "BootCurrent: " + NumbersText(List.Current) + "\n";
+  Out += "BootNext: " + NumbersText(List.Next) + "\n";
+  Out += "BootOrder: " + NumbersText(List.Order) + "\n";
+  for (const BootEntry& Entry : List.Entries) {
+    Out += BootName(Entry.Number) + "\t";
+    const DecodedLoadOption& Decoded = Entry.Decoded;
+    if (!Decoded.Ok) {
+      Out += "error\t" + Decoded.Error + "\n";
+      continue;
+    }
+    const uint32_t Attributes = Decoded.Option.Attributes;
+    Out += (Attributes & LoadOptionActive) != 0 ? "active" : "inactive";
+    if ((Attributes & LoadOptionHidden) != 0) Out += ",hidden";
+    if (Holds(List.Current, Entry.Number)) Out += ",current";
+    if (Holds(List.Next, Entry.Number)) Out += ",next";
+    if (!Entry.InBootOrder) Out += ",unordered";
+    Out += "\t" + DisplayText(Decoded.Option.Description) + "\t";
+    for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
+      Out += (Index == 0 ? "" : " | ") + DisplayText(Decoded.PathTexts[Index]);
+    }
+    Out += "\t" + OptionalDataField(Decoded.Option.OptionalData) + "\n";
+  }
+  return Out;
+}
+
+std::string BootListJson(const BootList& List) {
+  std::string Out = "{\n  \"efivars\": " + JsonString(List.Directory) + ",\n";
+  if (!List.Ok) return Out + "  \"error\": " + JsonString(List.Error) + "\n}\n";
+  Out += "  \"bootCurrent\": " + NumbersJson(List.Current, true) + ",\n";
+  Out += "  \"bootNext\": " + NumbersJson(List.Next, true) + ",\n";
+  Out += "  \"bootOrder\": " + NumbersJson(List.Order, false) + ",\n";
+  Out += "  \"errors\": [";
+  bool First = true;
+  for (const auto& [Name, Numbers] : {std::pair<const char*, const BootNumbers*>{"BootCurrent", &List.Current},
+                                      {"BootNext", &List.Next},
+                                      {"BootOrder", &List.Order}}) {
+    if (Numbers->Error.empty()) continue;
+    Out += (First ? "" : ", ") + JsonString(std::string(Name) + ": " + Numbers->Error);
+    First = false;
+  }
+  Out += "],\n  \"entries\": [";
+  for (size_t Index = 0; Index < List.Entries.size(); ++Index) {
+    const BootEntry& Entry = List.Entries[Index];
+    Out += std::string(Index == 0 ? "\n" : ",\n") + "    {\"number\":\"" + BootNumberText(Entry.Number) +
+           "\",\"variable\":\"" + BootName(Entry.Number) + "\",\"inBootOrder\":" + JsonBool(Entry.InBootOrder) +
+           ",\"current\":" + JsonBool(Holds(List.Current, Entry.Number)) +
+           ",\"next\":" + JsonBool(Holds(List.Next, Entry.Number)) + ",";
+    Out += Entry.Decoded.Ok ? OptionJsonMembers(Entry.Decoded) + ",\"error\":null"
+                            : "\"error\":" + JsonString(Entry.Decoded.Error);
+    Out += "}";
+  }
+  Out += List.Entries.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return Out;
+}
+
+std::string LoadOptionText(const ShownLoadOption& Shown) {
+  std::string Out;
+  if (Shown.HasPrefix) Out += "VariableAttributes: " + Hex32(Shown.VariableAttributes) + "\n";
+  const DecodedLoadOption& Decoded = Shown.Decoded;
+  if (!Decoded.Ok) return Out + "error: " + Decoded.Error + "\n";
+  const LoadOption& Option = Decoded.Option;
+  Out += "Attributes: " + Hex32(Option.Attributes) + " (" + AttributeWords(Option.Attributes) + ")\n";
+  Out += "Description: " + DisplayText(Option.Description) + "\n";
+  for (const std::u16string& Path : Decoded.PathTexts) Out += "Path: " + DisplayText(Path) + "\n";
+  Out += "OptionalData: " + (Option.OptionalData.empty() ? std::string("none") : HexOf(Option.OptionalData)) + "\n";
+  if (const std::optional<std::u16string> Text = OptionalDataText(Option.OptionalData)) {
+    Out += "OptionalDataText: " + DisplayText(*Text) + "\n";
+  }
+  return Out;
+}
+
+std::string LoadOptionJson(const ShownLoadOption& Shown) {
+  std::string Out = "{\"attributesPrefix\":" + JsonBool(Shown.HasPrefix);
+  if (Shown.HasPrefix) Out += ",\"variableAttributes\":" + std::to_string(Shown.VariableAttributes);
+  if (!Shown.Decoded.Ok) return Out + ",\"error\":" + JsonString(Shown.Decoded.Error) + "}\n";
+  return Out + "," + OptionJsonMembers(Shown.Decoded) + ",\"error\":null}\n";
+}
+
+}  // namespace devpath
