@@ -1,13 +1,10 @@
 // The driver: its image entry point and the COM1 debug port it installs.
 #pragma once
 
+#include "platform/BootServices.h"
 #include "platform/Uefi.h"
 
 extern "C" {
-// The boot-services table the firmware handed to the entry point. NULL until the entry
-// point runs; the pool services read it, nothing else writes it.
-extern EFI_BOOT_SERVICES* DriverBootServices;
-
 // The protocol instance installed on the image handle: Reset, Read and Poll are
 // DebugPortNoOp, Write is DebugPortWrite. Constant; it holds no per-instance state.
 extern const EFI_DEBUGPORT_PROTOCOL DebugPortInterface;

@@ -2,8 +2,6 @@
 // port on the driver's own image handle; it calls nothing of the library.
 #include "driver/DebugPort.h"
 
-EFI_BOOT_SERVICES* DriverBootServices = nullptr;
-
 EFI_STATUS EFIAPI DebugPortDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable) {
   DriverBootServices = SystemTable->BootServices;
   // A non-NULL handle makes the protocol land on the image handle itself.

@@ -1,6 +1,6 @@
 #include "support/Memory.h"
 
-#include "driver/DebugPort.h"
+#include "platform/BootServices.h"
 
 namespace {
 // One eight-byte word at any alignment; the compiler turns this into a plain move.

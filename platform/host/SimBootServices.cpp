@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "driver/DebugPort.h"
+#include "platform/BootServices.h"
 
 namespace {
 struct Block {

@@ -4,7 +4,7 @@
 // Its Length field stays as the input gives it, cut to the bytes there are and raised
 // to 4 at least, and the node is copied into a block of exactly that many bytes.
 #include "devicepath/DevicePath.h"
-#include "driver/DebugPort.h"
+#include "platform/BootServices.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {

@@ -4,7 +4,7 @@
 // must leave nothing live but the node. Every allocation may fail: the third byte, when
 // not 0, makes that allocation of the parse fail.
 #include "devicepath/DevicePath.h"
-#include "driver/DebugPort.h"
+#include "platform/BootServices.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {

@@ -3,7 +3,7 @@
 #include <numeric>
 
 #include "TestSupport.h"
-#include "driver/DebugPort.h"
+#include "platform/BootServices.h"
 #include "support/Memory.h"
 
 namespace {
