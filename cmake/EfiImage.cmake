@@ -1,6 +1,8 @@
 # Builds a PE32+ EFI boot-service driver for x86-64 from C++ sources with clang and
-# lld-link: freestanding, no exceptions, no RTTI, no C or C++ library. The linker map
-# is written beside the image.
+# lld-link: freestanding, no exceptions, no RTTI, no C or C++ library. The image is
+# compiled for size (-Oz: it has to fit firmware volumes; the host build stays at -O2);
+# constant data stays in .rdata apart from the code. The linker map is written beside
+# the image.
 #
 #   add_efi_image(NAME ENTRY symbol KEEP symbol... SOURCES file...)
 #
@@ -12,7 +14,7 @@ find_program(EFI_LLD_LINK NAMES lld-link lld-link-14 REQUIRED)
 
 set(EFI_COMPILE_FLAGS
   --target=x86_64-unknown-windows
-  -std=c++20 -O2 -Wall -Wextra -Wno-unused-parameter
+  -std=c++20 -Oz -Wall -Wextra -Wno-unused-parameter
   -ffreestanding -nostdlibinc -fno-builtin-memcpy -fno-builtin-memset
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector
   -mno-red-zone -mno-stack-arg-probe -fshort-wchar

@@ -1,13 +1,16 @@
 // Checks the built driver image: x86-64 PE32+, subsystem 11 (EFI boot service
 // driver), an entry point inside an executable section, base relocations present, no
-// import directory, and no section both writable and executable.
+// import directory, no section both writable and executable, constant data outside the
+// code, and, with a limit given, a file of at most that many bytes.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "image/PeFile.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: image_check IMAGE.efi\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: image_check IMAGE.efi [MAX_BYTES]\n");
     return 2;
   }
   PeFile File;
@@ -36,6 +39,21 @@ int main(int argc, char** argv) {
     WritableCode |= Section.Executable() && Section.Writable();
   }
   Check(!WritableCode, "no section is both writable and executable");
-  std::printf("%d passed, %d failed\n", 7 - Failures, Failures);
+  // Tables and strings stay apart from the code, so that no data is executable.
+  bool SeparateData = false;
+  for (const PeSection& Section : File.Sections) {
+    SeparateData |= Section.Name == ".rdata" && !Section.Executable();
+  }
+  Check(SeparateData, "constant data has a section of its own (.rdata), not executable");
+  int Checks = 8;
+  if (argc == 3) {
+    const unsigned long long Limit = std::strtoull(argv[2], nullptr, 10);
+    std::error_code Ignored;
+    const auto Size = std::filesystem::file_size(argv[1], Ignored);
+    std::printf("image is %llu bytes\n", static_cast<unsigned long long>(Size));
+    Check(!Ignored && Size <= Limit, "image is within the size limit");
+    ++Checks;
+  }
+  std::printf("%d passed, %d failed\n", Checks - Failures, Failures);
   return Failures == 0 ? 0 : 1;
 }
