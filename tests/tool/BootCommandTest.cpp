@@ -289,7 +289,7 @@ TEST_F(BootCommandTest, ErrorsAndUsage) {
   // make refuses bad input and leaves no file behind.
   const fs::path Output = Directory / "out.opt";
   const std::pair<std::vector<std::string>, std::string> Failures[] = {
-      {{"--description", "x", "--path", "Nope(1)"}, "devpath: error: path 1: unknown keyword \"Nope\" at position 0\n"},
+      {{"--description", "x", "--path", "Nope(1)"}, "devpath: error: path 1: unknown keyword \"Nope\" at column 1\n"},
       {{"--description", "x", "--path", DiskPath, "--optional-data", "abc"}, "devpath: error: optional data: "},
       {{"--description", "\xf0\x9f\x98\x80", "--path", DiskPath},
        "devpath: error: description: character above U+FFFF at byte 0\n"},

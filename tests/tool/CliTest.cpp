@@ -93,8 +93,8 @@ TEST_F(CliTest, EncodeErrorsExitWithOneAndLeaveTheOutputAlone) {
   const fs::path Output = Directory / "kept.bin";
   WriteFile(Output, "previous");
   const std::pair<std::string, std::string> Rows[] = {
-      {"A/Nope(1)", "devpath: error: unknown keyword \"Nope\" at position 2\n"},
-      {"Pci(0,0", "devpath: error: unbalanced parentheses: '(' at position 3 is never closed\n"},
+      {"A/Nope(1)", "devpath: error: unknown keyword \"Nope\" at column 3\n"},
+      {"Pci(0,0", "devpath: error: unbalanced parentheses: '(' at column 4 is never closed\n"},
       {"\xFF", "devpath: error: malformed UTF-8 at byte 0\n"},
   };
   for (const auto& [Text, Message] : Rows) {
@@ -115,7 +115,7 @@ TEST_F(CliTest, DecodeReadsHexArgumentsStandardInputAndFiles) {
   EXPECT_EQ(Run.Status, 0) << Run.Err;
   EXPECT_EQ(Run.Out, "HardwarePath(0x9,00FF)/A\n");
 
-  Run = RunTool({"decode", "-"}, "0109060000FF\n7fff0400\n");
+  Run = RunTool({"decode", "-"}, "0109060000FF 7fff0400\n");
   EXPECT_EQ(Run.Status, 0) << Run.Err;
   EXPECT_EQ(Run.Out, "HardwarePath(0x9,00FF)\n");
 
@@ -139,21 +139,23 @@ TEST_F(CliTest, DecodeWritesUtf8) {
 }
 
 TEST_F(CliTest, DecodeErrorsExitWithOne) {
-  const std::pair<std::string, std::string> Rows[] = {
-      {"7fff040",
-       "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 6)\n"},
-      {"7fff04zz", "devpath: error: bad hex input: not a hexadecimal digit at position 6\n"},
-      {"7f ff0 400",
-       "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at position 5)\n"},
-      {"0109060000ff", "devpath: error: no end node: the data ends after 6 bytes\n"},
-      {"01090300 7fff0400", "devpath: error: node at offset 0: Length 3 is below 4\n"},
-      {"7fff0400 00", "devpath: error: data after the end node: 1 byte from offset 4\n"},
+  const struct {
+    std::string Hex, Out, Err;
+  } Rows[] = {
+      {"7fff040", "", "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at column 7)\n"},
+      {"7fff04zz", "", "devpath: error: bad hex input: not a hexadecimal digit at column 7\n"},
+      {"7f ff0 400", "",
+       "devpath: error: bad hex input: odd number of hexadecimal digits (a byte is cut short at column 6)\n"},
+      {"0109060000ff", "HardwarePath(0x9,00FF)/^{damaged}\n",
+       "devpath: error: no end node: the data ends after 6 bytes\n"},
+      {"01090300 7fff0400", "^{damaged}\n", "devpath: error: node at offset 0: Length 3 is below 4\n"},
+      {"7fff0400 00", "^{damaged}\n", "devpath: error: data after the end node: 1 byte from offset 4\n"},
   };
-  for (const auto& [Hex, Message] : Rows) {
-    const ToolRun Run = RunTool({"decode", Hex});
-    EXPECT_EQ(Run.Status, 1) << Hex;
-    EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err, Message);
+  for (const auto& Row : Rows) {
+    const ToolRun Run = RunTool({"decode", Row.Hex});
+    EXPECT_EQ(Run.Status, 1) << Row.Hex;
+    EXPECT_EQ(Run.Out, Row.Out);
+    EXPECT_EQ(Run.Err, Row.Err);
   }
   EXPECT_EQ(RunTool({"decode", "--input", (Directory / "missing.bin").string()}).Status, 1);
 }

@@ -68,22 +68,22 @@ TEST_F(PathTextTest, EncodeKeepsFilePathCharactersAsUcs2) {
 
 TEST_F(PathTextTest, EncodeRejectsBadTextWithItsPosition) {
   const std::pair<std::string, std::string> Rows[] = {
-      {"Pcx(0)", "unknown keyword \"Pcx\" at position 0"},
-      {"HardwarePath(0x9,)/Foo(1)", "unknown keyword \"Foo\" at position 19"},
-      {"hardwarepath(0x9,)", "unknown keyword \"hardwarepath\" at position 0"},
-      {"A/ Path(1,1,)", "unknown keyword \" Path\" at position 2"},
-      {"A/Bad\tName(1)", "unknown keyword \"Bad\\tName\" at position 2"},
-      {"HardwarePath(0x9,", "unbalanced parentheses: '(' at position 12 is never closed"},
-      {"HardwarePath(0x9,(00)", "unbalanced parentheses: '(' at position 12 is never closed"},
-      {"HardwarePath(0x9,))", "unbalanced parentheses: ')' at position 18 closes nothing"},
-      {"A)B", "unbalanced parentheses: ')' at position 1 closes nothing"},
-      {"HardwarePath(0x9,)x", "unexpected text after ')' at position 18"},
-      {"HardwarePath(0x9,)(1)", "unexpected text after ')' at position 18"},
-      {"A/(1)", "node without a keyword at position 2"},
+      {"Pcx(0)", "unknown keyword \"Pcx\" at column 1"},
+      {"HardwarePath(0x9,)/Foo(1)", "unknown keyword \"Foo\" at column 20"},
+      {"hardwarepath(0x9,)", "unknown keyword \"hardwarepath\" at column 1; did you mean \"HardwarePath\"?"},
+      {"A/ Path(1,1,)", "unknown keyword \" Path\" at column 3"},
+      {"A/Bad\tName(1)", "unknown keyword \"Bad^{0009}Name\" at column 3"},
+      {"HardwarePath(0x9,", "unbalanced parentheses: '(' at column 13 is never closed"},
+      {"HardwarePath(0x9,(00)", "unbalanced parentheses: '(' at column 13 is never closed"},
+      {"HardwarePath(0x9,))", "unbalanced parentheses: ')' at column 19 closes nothing"},
+      {"A)B", "unbalanced parentheses: ')' at column 2 closes nothing"},
+      {"HardwarePath(0x9,)x", "unexpected text after ')' at column 19"},
+      {"HardwarePath(0x9,)(1)", "unexpected text after ')' at column 19"},
+      {"A/(1)", "node without a keyword at column 3"},
       // The generic parser refuses data that the 16-bit Length cannot hold.
       {"A/Path(1,1," + std::string(2 * 65532, '0') + ")",
-       "the \"Path\" parser built no node from its parameters at position 2"},
-      {std::string(32765, 'a'), "file path at position 0 is too long for one node (32765 characters, at most 32764)"},
+       "the \"Path\" parser built no node from its parameters at column 3"},
+      {std::string(32765, 'a'), "file path at column 1 is too long for one node (32765 characters, at most 32764)"},
   };
   for (const auto& [Text, Message] : Rows) {
     EXPECT_EQ(EncodeToHex(Text), "error: " + Message) << Text.substr(0, 40);
@@ -117,21 +117,68 @@ TEST_F(PathTextTest, DecodeJoinsNodesWithSlashesAndInstancesWithCommas) {
   for (const DecodeRow& Row : Rows) EXPECT_EQ(DecodeToText(Hex(Row.Hex)), Row.Text) << Row.Hex;
 }
 
-TEST_F(PathTextTest, DecodeRejectsMalformedPaths) {
-  const DecodeRow Rows[] = {
-      {"", "no data: a path needs at least its end node 7f ff 04 00"},
-      {"0109060000ff", "no end node: the data ends after 6 bytes"},
-      {"0109", "node at offset 0: only 2 bytes left, a node header needs 4"},
-      {"0109060000ff 7fff04", "node at offset 6: only 3 bytes left, a node header needs 4"},
-      {"01090300 7fff0400", "node at offset 0: Length 3 is below 4"},
-      {"01090000 7fff0400", "node at offset 0: Length 0 is below 4"},
-      {"0109060000ff 01092000 7fff0400", "node at offset 6: Length 32 runs past the end of the data (8 bytes left)"},
-      {"0109ffff 7fff0400", "node at offset 0: Length 65535 runs past the end of the data (8 bytes left)"},
-      {"7fff0400 00", "data after the end node: 1 byte from offset 4"},
-      {"7fff0400 7fff0400", "data after the end node: 4 bytes from offset 4"},
-      {"7fff0500 00", "node at offset 0: the end node has Length 5, not 4"},
+struct DamagedRow {
+  const char* Hex;
+  const char* Text;  // what decode writes: the readable nodes, then the marker
+  const char* Error;
+};
+
+TEST_F(PathTextTest, DecodeWritesTheReadablePartOfADamagedPath) {
+  const DamagedRow Rows[] = {
+      {"", "^{damaged}", "no data: a path needs at least its end node 7f ff 04 00"},
+      {"0109060000ff", "HardwarePath(0x9,00FF)/^{damaged}", "no end node: the data ends after 6 bytes"},
+      {"7f010400", ",^{damaged}", "no end node: the data ends after 4 bytes"},
+      {"0109", "^{damaged}", "node at offset 0: only 2 bytes are left, a node header needs 4"},
+      {"0109060000ff 7fff04", "HardwarePath(0x9,00FF)/^{damaged}",
+       "node at offset 6: only 3 bytes are left, a node header needs 4"},
+      {"0109060000ff 7f", "HardwarePath(0x9,00FF)/^{damaged}",
+       "node at offset 6: only 1 byte is left, a node header needs 4"},
+      {"01090300 7fff0400", "^{damaged}", "node at offset 0: Length 3 is below 4"},
+      {"02010c00d041030a00000000 01010000 021f 7fff0400", "PciRoot(0x0)/^{damaged}",
+       "node at offset 12: Length 0 is below 4"},
+      {"0109060000ff 01092000 7fff0400", "HardwarePath(0x9,00FF)/^{damaged}",
+       "node at offset 6: Length 32 runs past the end of the data (8 bytes left)"},
+      {"0109ffff 7fff0400", "^{damaged}", "node at offset 0: Length 65535 runs past the end of the data (8 bytes left)"},
+      {"01090500", "^{damaged}", "node at offset 0: Length 5 runs past the end of the data (4 bytes left)"},
+      {"0109060000ff 7f010400 01090500", "HardwarePath(0x9,00FF),^{damaged}",
+       "node at offset 10: Length 5 runs past the end of the data (4 bytes left)"},
+      {"7fff0400 00", "^{damaged}", "data after the end node: 1 byte from offset 4"},
+      {"0109060000ff 7fff0400 7fff0400", "HardwarePath(0x9,00FF)/^{damaged}",
+       "data after the end node: 4 bytes from offset 10"},
+      {"7fff0500 00", "^{damaged}", "node at offset 0: the end node has Length 5, not 4"},
   };
-  for (const DecodeRow& Row : Rows) EXPECT_EQ(DecodeToText(Hex(Row.Hex)), "error: " + std::string(Row.Text)) << Row.Hex;
+  for (const DamagedRow& Row : Rows) {
+    const devpath::DecodeResult Result = devpath::DecodePath(Hex(Row.Hex), false, true);
+    EXPECT_FALSE(Result.Ok) << Row.Hex;
+    EXPECT_EQ(Utf8(Result.Text), Row.Text) << Row.Hex;
+    EXPECT_EQ(Result.Error, Row.Error) << Row.Hex;
+  }
+}
+
+// The end node of early EFI, type 0xFF: read as the 0x7F one, with a warning per node.
+TEST_F(PathTextTest, DecodeReadsTheLegacyEndNodeWithAWarning) {
+  const struct {
+    const char* Hex;
+    const char* Text;
+    size_t Warnings;
+  } Rows[] = {
+      {"ffff0400", "", 1},
+      {"0109060000ff ffff0400", "HardwarePath(0x9,00FF)", 1},
+      {"0109060000ff ff010400 0109060000ff 7fff0400", "HardwarePath(0x9,00FF),HardwarePath(0x9,00FF)", 1},
+      {"0109060000ff ff010400 0109060000ff ffff0400", "HardwarePath(0x9,00FF),HardwarePath(0x9,00FF)", 2},
+  };
+  for (const auto& Row : Rows) {
+    const devpath::DecodeResult Result = devpath::DecodePath(Hex(Row.Hex), false, true);
+    EXPECT_TRUE(Result.Ok) << Row.Hex << ": " << Result.Error;
+    EXPECT_EQ(Utf8(Result.Text), Row.Text) << Row.Hex;
+    EXPECT_EQ(Result.Warnings.size(), Row.Warnings) << Row.Hex;
+  }
+  EXPECT_EQ(devpath::DecodePath(Hex("0109060000ff ffff0400"), false, true).Warnings,
+            std::vector<std::string>{
+                "node at offset 6: type 0xFF is the end node of early EFI, read as type 0x7F (end of the path)"});
+  // Other sub-types of 0xFF are nodes like any other, and a long legacy end node is damage.
+  EXPECT_EQ(DecodeToText(Hex("ff020400 7fff0400")), "Path(0xFF,0x2,)");
+  EXPECT_EQ(DecodeToText(Hex("ffff0500 00")), "error: node at offset 0: the end node has Length 5, not 4");
 }
 
 // Every prefix of a path and every single-byte change of it decodes to a text or an

@@ -1,4 +1,7 @@
 // devpath: device paths between their text and binary forms, on the command line.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -97,40 +100,165 @@ bool ReadAll(std::istream& In, std::string& Out) {
   return !In.bad();
 }
 
+std::string SystemReason() { return std::strerror(errno); }
+
+// One conversion: the line to write, the messages for standard error, and whether it
+// failed. A failed decode still writes the text of the nodes it could read.
+struct Converted {
+  bool Ok = false;
+  std::string Output;
+  std::vector<std::string> Warnings;
+  std::vector<std::string> Errors;
+  devpath::Bytes Path;  // encode's bytes
+};
+
+Converted EncodeText(const std::string& Utf8, bool Strict) {
+  Converted Result;
+  std::u16string Text;
+  std::string Error;
+  if (!devpath::Utf8ToUcs2(Utf8, devpath::Supplementary::AsSurrogatePair, Text, Error)) {
+    Result.Errors.push_back(Error);
+    return Result;
+  }
+  devpath::EncodeResult Encoded = devpath::EncodePath(Text);
+  if (!Encoded.Ok) {
+    Result.Errors.push_back(Encoded.Error);
+    return Result;
+  }
+  if (Strict && !Encoded.Warnings.empty()) {
+    Result.Errors = std::move(Encoded.Warnings);
+    return Result;
+  }
+  Result.Ok = true;
+  Result.Warnings = std::move(Encoded.Warnings);
+  Result.Output = devpath::HexOf(Encoded.Path);
+  Result.Path = std::move(Encoded.Path);
+  return Result;
+}
+
+Converted DecodeBytes(const devpath::Bytes& Path, bool DisplayOnly, bool AllowShortcuts) {
+  Converted Result;
+  devpath::DecodeResult Decoded = devpath::DecodePath(Path, DisplayOnly, AllowShortcuts);
+  Result.Ok = Decoded.Ok;
+  Result.Output = devpath::Ucs2ToUtf8(Decoded.Text);
+  Result.Warnings = std::move(Decoded.Warnings);
+  if (!Decoded.Ok) Result.Errors.push_back(Decoded.Error);
+  return Result;
+}
+
+Converted DecodeHex(const std::string& Hex, bool DisplayOnly, bool AllowShortcuts) {
+  devpath::Bytes Path;
+  std::string Error;
+  if (!devpath::ParseHexText(Hex, true, Path, Error)) {
+    Converted Result;
+    Result.Errors.push_back("bad hex input: " + Error);
+    return Result;
+  }
+  return DecodeBytes(Path, DisplayOnly, AllowShortcuts);
+}
+
+// A file holding a device path, or a copy of a variable holding one, which starts with
+// the variable's 4-byte attributes word. The rule of `boot show`: the word is there with
+// --prefix or when the file is named like an efivarfs variable, and not with
+// --no-prefix; any other file is read from its first byte, and only when that fails
+// while the bytes after a first word read as a path is the word skipped.
+Converted DecodeFile(const devpath::Bytes& Data, const std::string& FileName, bool Prefix, bool NoPrefix,
+                     bool DisplayOnly, bool AllowShortcuts) {
+  constexpr size_t AttributesSize = 4;
+  const devpath::Bytes AfterWord(Data.begin() + std::min(Data.size(), AttributesSize), Data.end());
+  const std::string BaseName = FileName.substr(FileName.find_last_of('/') + 1);
+  if (Prefix || (!NoPrefix && devpath::IsEfivarfsName(BaseName))) {
+    if (Data.size() < AttributesSize) {
+      Converted Result;
+      Result.Errors.push_back(FileName + ": the file holds " + std::to_string(Data.size()) +
+                              (Data.size() == 1 ? " byte" : " bytes") +
+                              ", fewer than the 4-byte attributes word of a variable");
+      return Result;
+    }
+    return DecodeBytes(AfterWord, DisplayOnly, AllowShortcuts);
+  }
+  Converted Whole = DecodeBytes(Data, DisplayOnly, AllowShortcuts);
+  if (Whole.Ok || NoPrefix || Data.size() < AttributesSize) return Whole;
+  Converted After = DecodeBytes(AfterWord, DisplayOnly, AllowShortcuts);
+  return After.Ok ? After : Whole;
+}
+
+// Writes one conversion's messages; Prefix is "" for a single conversion, "line N: "
+// in a stream.
+void Report(const Converted& Result, const std::string& Prefix) {
+  for (const std::string& Warning : Result.Warnings) std::cerr << "devpath: " << Prefix << "warning: " << Warning << "\n";
+  for (const std::string& Error : Result.Errors) {
+    std::cerr << "devpath: " << (Prefix.empty() ? "error: " : Prefix) << Error << "\n";
+  }
+}
+
+bool IsBlankLine(const std::string& Line) {
+  return Line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// The stream form: one conversion per line of standard input, one output line per
+// input line, flushed at once. A blank line gives a blank line; a failed one what could
+// be converted (or nothing) and its message with the line number.
+template <typename Convert>
+int ConvertLines(Convert&& ConvertLine) {
+  bool AllOk = true;
+  std::string Line;
+  for (size_t Number = 1; std::getline(std::cin, Line); ++Number) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (IsBlankLine(Line)) {
+      std::cout << "\n";
+    } else {
+      const Converted Result = ConvertLine(Line);
+      AllOk = AllOk && Result.Ok;
+      std::cout << Result.Output << "\n";
+      Report(Result, "line " + std::to_string(Number) + ": ");
+    }
+    if (!std::cout.flush()) return ExitError;
+  }
+  if (std::cin.bad()) return Failure("cannot read standard input: " + SystemReason());
+  return AllOk ? 0 : ExitError;
+}
 
 int Encode(const std::vector<std::string>& Args) {
   Arguments Parsed;
   std::string Error;
-  if (!SplitArguments(Args, {"--output"}, {"--help", "-h"}, Parsed, Error)) return Usage("encode", Error);
+  if (!SplitArguments(Args, {"--output"}, {"--help", "-h", "--strict"}, Parsed, Error)) return Usage("encode", Error);
   if (HasOption(Parsed, "--help") || HasOption(Parsed, "-h")) {
     std::cout << EncodeHelp;
     return 0;
   }
   if (Parsed.Positional.size() != 1) return Usage("encode", "expects one TEXT argument (or - for standard input)");
+  const bool Strict = HasOption(Parsed, "--strict");
+  std::string OutputFile;
+  const bool ToFile = HasOption(Parsed, "--output", &OutputFile);
   std::string Utf8 = Parsed.Positional[0];
   if (Utf8 == "-") {
-    if (!ReadAll(std::cin, Utf8)) return Failure("cannot read standard input");
+    if (!ToFile) return ConvertLines([&](const std::string& Line) { return EncodeText(Line, Strict); });
+    // One path to one file: the whole input, without its trailing line ends.
+    if (!ReadAll(std::cin, Utf8)) return Failure("cannot read standard input: " + SystemReason());
     while (!Utf8.empty() && (Utf8.back() == '\n' || Utf8.back() == '\r')) Utf8.pop_back();
+    if (Utf8.find('\n') != std::string::npos) {
+      return Failure("--output takes one path, and standard input holds several lines");
+    }
   }
-  std::u16string Text;
-  if (!devpath::Utf8ToUcs2(Utf8, devpath::Supplementary::AsSurrogatePair, Text, Error)) return Failure(Error);
-  const devpath::EncodeResult Result = devpath::EncodePath(Text);
-  if (!Result.Ok) return Failure(Result.Error);
-  std::string OutputFile;
-  if (HasOption(Parsed, "--output", &OutputFile)) {
+  const Converted Result = EncodeText(Utf8, Strict);
+  Report(Result, "");
+  if (!Result.Ok) return ExitError;
+  if (ToFile) {
     std::ofstream File(OutputFile, std::ios::binary | std::ios::trunc);
     if (File) File.write(reinterpret_cast<const char*>(Result.Path.data()), std::streamsize(Result.Path.size()));
-    if (!File || !File.flush()) return Failure("cannot write " + OutputFile);
+    if (!File || !File.flush()) return Failure("cannot write " + OutputFile + ": " + SystemReason());
     return 0;
   }
-  std::cout << devpath::HexOf(Result.Path) << "\n";
+  std::cout << Result.Output << "\n";
   return std::cout.flush() ? 0 : ExitError;
 }
 
 int Decode(const std::vector<std::string>& Args) {
   Arguments Parsed;
   std::string Error;
-  if (!SplitArguments(Args, {"--input"}, {"--help", "-h", "--display-only", "--no-shortcuts"}, Parsed, Error)) {
+  if (!SplitArguments(Args, {"--input"}, {"--help", "-h", "--display-only", "--no-shortcuts", "--prefix", "--no-prefix"},
+                      Parsed, Error)) {
     return Usage("decode", Error);
   }
   if (HasOption(Parsed, "--help") || HasOption(Parsed, "-h")) {
@@ -142,22 +270,26 @@ int Decode(const std::vector<std::string>& Args) {
   if (Parsed.Positional.size() != (FromFile ? 0u : 1u)) {
     return Usage("decode", "expects one HEX argument, - for hex on standard input, or --input FILE");
   }
-  devpath::Bytes Path;
+  const bool Prefix = HasOption(Parsed, "--prefix"), NoPrefix = HasOption(Parsed, "--no-prefix");
+  if (Prefix && NoPrefix) return Usage("decode", "--prefix and --no-prefix exclude each other");
+  if ((Prefix || NoPrefix) && !FromFile) return Usage("decode", "--prefix and --no-prefix go with --input FILE");
+  const bool DisplayOnly = HasOption(Parsed, "--display-only"), Shortcuts = !HasOption(Parsed, "--no-shortcuts");
+  Converted Result;
   if (FromFile) {
     std::ifstream File(InputFile, std::ios::binary);
     std::string Raw;
-    if (!File || !ReadAll(File, Raw)) return Failure("cannot read " + InputFile);
-    Path.assign(Raw.begin(), Raw.end());
+    if (!File || !ReadAll(File, Raw)) return Failure("cannot read " + InputFile + ": " + SystemReason());
+    const devpath::Bytes Data(Raw.begin(), Raw.end());
+    Result = DecodeFile(Data, InputFile, Prefix, NoPrefix, DisplayOnly, Shortcuts);
+  } else if (Parsed.Positional[0] == "-") {
+    return ConvertLines([&](const std::string& Line) { return DecodeHex(Line, DisplayOnly, Shortcuts); });
   } else {
-    std::string Hex = Parsed.Positional[0];
-    if (Hex == "-" && !ReadAll(std::cin, Hex)) return Failure("cannot read standard input");
-    if (!devpath::ParseHexText(Hex, true, Path, Error)) return Failure("bad hex input: " + Error);
+    Result = DecodeHex(Parsed.Positional[0], DisplayOnly, Shortcuts);
   }
-  const devpath::DecodeResult Result =
-      devpath::DecodePath(Path, HasOption(Parsed, "--display-only"), !HasOption(Parsed, "--no-shortcuts"));
-  if (!Result.Ok) return Failure(Result.Error);
-  std::cout << devpath::Ucs2ToUtf8(Result.Text) << "\n";
-  return std::cout.flush() ? 0 : ExitError;
+  if (!Result.Output.empty()) std::cout << Result.Output << "\n";
+  Report(Result, "");
+  if (!std::cout.flush()) return ExitError;
+  return Result.Ok ? 0 : ExitError;
 }
 
 int Batch(const std::vector<std::string>& Args) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "devicepath/NodeSupport.h"
+#include "tools/devpath/ParameterCheck.h"
 #include "support/Memory.h"
 
 namespace devpath {
@@ -14,24 +15,75 @@ constexpr size_t HeaderLength = sizeof(EFI_DEVICE_PATH_PROTOCOL);
 constexpr size_t MaxNodeBytes = 0xFFFF;
 constexpr uint8_t EndInstanceNode[] = {END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE_PATH_SUBTYPE, 4, 0};
 constexpr uint8_t EndNode[] = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
+constexpr uint8_t LegacyEndType = 0xFF;  // the end node's type before 0x7F took its place
 
-// A keyword or text quoted for a one-line message.
-std::string Quoted(std::u16string_view Text) { return "\"" + Escape(Text) + "\""; }
+// Keywords the tool reads besides the library's table, as other tools write them.
+struct KeywordAlias {
+  std::u16string_view Alias;
+  std::u16string_view Keyword;  // the table's keyword; empty for a file path node
+};
+constexpr KeywordAlias KeywordAliases[] = {
+    {u"File", u""},
+    {u"FvVol", u"Fv"},
+};
+
+std::string Plural(size_t Count, const char* One, const char* Many) {
+  return std::to_string(Count) + " " + (Count == 1 ? One : Many);
+}
+
+// Where the node text at Index of Text starts, for a message.
+std::string ColumnText(std::u16string_view Text, size_t Index) { return "column " + std::to_string(ColumnOf(Text, Index)); }
 
 void AppendBytes(Bytes& Out, const uint8_t* Data, size_t Size) { Out.insert(Out.end(), Data, Data + Size); }
 
+bool EqualsIgnoringCase(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  auto Lower = [](char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C; };
+  for (size_t Index = 0; Index < A.size(); ++Index) {
+    if (Lower(A[Index]) != Lower(B[Index])) return false;
+  }
+  return true;
+}
+
+// A keyword of the table or an alias that differs from Keyword only in case, or empty.
+std::u16string_view KeywordInOtherCase(std::u16string_view Keyword) {
+  for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {
+    const std::u16string_view Known = reinterpret_cast<const char16_t*>(Row->Keyword);
+    if (EqualsIgnoringCase(Keyword, Known)) return Known;
+  }
+  for (const KeywordAlias& Alias : KeywordAliases) {
+    if (EqualsIgnoringCase(Keyword, Alias.Alias)) return Alias.Alias;
+  }
+  return {};
+}
+
+// Reads the ^{XXXX} escapes of a node text that starts at Index of Text.
+bool Unescaped(std::u16string_view Text, size_t Index, std::u16string_view Part, std::u16string& Out,
+               std::string& Error) {
+  size_t Bad = 0;
+  if (UnescapeControls(Part, Out, Bad)) return true;
+  if (Part.substr(Bad, DamageMarker.size()) == DamageMarker) {
+    Error = "the marker " + Ucs2ToUtf8(DamageMarker) + " at " + ColumnText(Text, Index + Bad) +
+            " stands for bytes decode could not read; it has no binary form";
+  } else {
+    Error = "\"^{\" at " + ColumnText(Text, Index + Bad) +
+            " starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is the text ^{)";
+  }
+  return false;
+}
+
 // A file path node (4, 4): the text as UCS-2 with its NUL, little-endian.
-bool AppendFilePathNode(Bytes& Out, std::u16string_view Text, size_t Position, std::string& Error) {
-  const size_t Length = HeaderLength + 2 * (Text.size() + 1);
+bool AppendFilePathNode(Bytes& Out, std::u16string_view Path, std::u16string_view Text, size_t Index,
+                        std::string& Error) {
+  const size_t Length = HeaderLength + 2 * (Path.size() + 1);
   if (Length > MaxNodeBytes) {
-    Error = "file path at position " + std::to_string(Position) + " is too long for one node (" +
-            std::to_string(Text.size()) + " characters, at most " +
-            std::to_string((MaxNodeBytes - HeaderLength) / 2 - 1) + ")";
+    Error = "file path at " + ColumnText(Text, Index) + " is too long for one node (" + std::to_string(Path.size()) +
+            " characters, at most " + std::to_string((MaxNodeBytes - HeaderLength) / 2 - 1) + ")";
     return false;
   }
   const uint8_t Header[] = {MEDIA_DEVICE_PATH, 4, static_cast<uint8_t>(Length), static_cast<uint8_t>(Length >> 8)};
   AppendBytes(Out, Header, sizeof(Header));
-  for (const char16_t Unit : Text) {
+  for (const char16_t Unit : Path) {
     Out.push_back(static_cast<uint8_t>(Unit));
     Out.push_back(static_cast<uint8_t>(Unit >> 8));
   }
@@ -40,24 +92,55 @@ bool AppendFilePathNode(Bytes& Out, std::u16string_view Text, size_t Position, s
   return true;
 }
 
-// KEYWORD(PARAMS) through the keyword's parser, which gets a writable copy of PARAMS.
-bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_view Params, size_t Position,
+// The keyword and parameter text of a formatter's text KEYWORD(PARAMS); false for a
+// text without parentheses (a file path).
+bool SplitNodeText(std::u16string_view Node, std::u16string_view& Keyword, std::u16string_view& Params) {
+  const size_t Open = Node.find(u'(');
+  if (Open == std::u16string_view::npos || Node.empty() || Node.back() != u')') return false;
+  Keyword = Node.substr(0, Open);
+  Params = Node.substr(Open + 1, Node.size() - Open - 2);
+  return true;
+}
+
+// KEYWORD(PARAMS) through the keyword's parser (or an alias), which gets a writable
+// copy of PARAMS; then the parameters are compared with those the node reads back as.
+bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_view Params,
+                       std::u16string_view Text, size_t Index, size_t ParamsIndex, std::vector<std::string>& Notes,
                        std::string& Error) {
   if (Keyword.empty()) {
-    Error = "node without a keyword at position " + std::to_string(Position);
+    Error = "node without a keyword at " + ColumnText(Text, Index);
     return false;
   }
-  const NodeParser Parser = FindNodeParser(Keyword);
+  std::u16string_view TableKeyword = Keyword;
+  for (const KeywordAlias& Alias : KeywordAliases) {
+    if (Keyword == Alias.Alias) TableKeyword = Alias.Keyword;
+  }
+  std::u16string Writable;
+  if (!Unescaped(Text, ParamsIndex, Params, Writable, Error)) return false;
+  if (TableKeyword.empty()) return AppendFilePathNode(Out, Writable, Text, Index, Error);
+  const NodeParser Parser = FindNodeParser(TableKeyword);
   if (Parser == nullptr) {
-    Error = "unknown keyword " + Quoted(Keyword) + " at position " + std::to_string(Position);
+    Error = "unknown keyword " + Quoted(Keyword) + " at " + ColumnText(Text, Index);
+    if (const std::u16string_view Known = KeywordInOtherCase(Keyword); !Known.empty()) {
+      Error += "; did you mean " + Quoted(Known) + "?";
+    }
     return false;
   }
-  std::u16string Writable(Params);
+  const std::u16string Written = Writable;
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Writable.data());
   if (Node == nullptr) {
-    Error =
-        "the " + Quoted(Keyword) + " parser built no node from its parameters at position " + std::to_string(Position);
+    Error = "the " + Quoted(TableKeyword) + " parser built no node from its parameters at " + ColumnText(Text, Index);
     return false;
+  }
+  // The read-back text in the keyword that was written: vendor nodes may come back under
+  // a shortcut keyword, which the form without shortcuts avoids.
+  for (const bool Shortcuts : {true, false}) {
+    std::u16string_view BackKeyword, BackParams;
+    const std::u16string Back = FormatOneNode(Node, false, Shortcuts);
+    if (SplitNodeText(Back, BackKeyword, BackParams) && BackKeyword == TableKeyword) {
+      CompareParameters(Written, BackParams, Notes);
+      break;
+    }
   }
   AppendBytes(Out, NodeBytes(Node), NodeLength(Node));
   PoolFree(Node);
@@ -65,6 +148,8 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
 }
 
 }  // namespace
+
+std::string Quoted(std::u16string_view Text) { return "\"" + Ucs2ToUtf8(EscapeControls(Text)) + "\""; }
 
 NodeParser FindNodeParser(std::u16string_view Keyword) {
   for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {
@@ -101,6 +186,24 @@ EncodeResult EncodePath(std::u16string_view Text) {
   Out.reserve(Text.size() + sizeof(EndNode));
   const size_t Npos = std::u16string_view::npos;
   char16_t Before = 0;  // the separator before the current node text, 0 at the start
+  size_t NodeNumber = 0;
+  size_t FilePathRun = 0;  // file path nodes in a row, joined by '/'
+  std::vector<std::string> Notes;
+  auto Warn = [&](size_t Number, std::u16string_view Keyword) {
+    for (const std::string& Note : Notes) {
+      Result.Warnings.push_back("node " + std::to_string(Number) + " (" +
+                                (Keyword.empty() ? std::string("file path") : Ucs2ToUtf8(Keyword)) + "): " + Note);
+    }
+    Notes.clear();
+  };
+  // An empty file path node, from a '/' with no node text on one side.
+  auto AppendEmptyNode = [&](size_t Index, const char* Where) {
+    ++NodeNumber;
+    FilePathRun = 0;
+    Notes.push_back(std::string("empty node from a ") + Where + " '/'");
+    Warn(NodeNumber, u"");
+    return AppendFilePathNode(Out, u"", Text, Index, Result.Error);
+  };
   size_t At = 0;
   while (At < Text.size()) {
     // Cut one node text: up to the next '/' or ',' outside parentheses.
@@ -115,14 +218,14 @@ EncodeResult EncodePath(std::u16string_view Text) {
         if (Depth++ == 0 && Open == Npos) Open = At;
       } else if (Char == u')') {
         if (Depth == 0) {
-          Result.Error = "unbalanced parentheses: ')' at position " + std::to_string(At) + " closes nothing";
+          Result.Error = "unbalanced parentheses: ')' at " + ColumnText(Text, At) + " closes nothing";
           return Result;
         }
         if (--Depth == 0 && Close == Npos) Close = At;
       }
     }
     if (Depth != 0) {
-      Result.Error = "unbalanced parentheses: '(' at position " + std::to_string(Open) + " is never closed";
+      Result.Error = "unbalanced parentheses: '(' at " + ColumnText(Text, Open) + " is never closed";
       return Result;
     }
     const size_t End = At;
@@ -131,25 +234,46 @@ EncodeResult EncodePath(std::u16string_view Text) {
     if (Open == Npos) {
       // An empty text is an empty file path only next to a '/': "A//B" holds one,
       // while "A," and "," end an instance and hold none.
-      if ((!Node.empty() || Before == u'/' || After == u'/') && !AppendFilePathNode(Out, Node, Start, Result.Error)) {
-        return Result;
+      if (Node.empty()) {
+        if ((Before == u'/' || After == u'/') && !AppendEmptyNode(Start, Before == u'/' ? "doubled" : "leading")) {
+          return Result;
+        }
+      } else {
+        ++NodeNumber;
+        std::u16string Path;
+        if (!Unescaped(Text, Start, Node, Path, Result.Error) ||
+            !AppendFilePathNode(Out, Path, Text, Start, Result.Error)) {
+          return Result;
+        }
+        if (++FilePathRun == 2) {
+          Notes.push_back("a file path written with '/' separators is one node per part; a file path node "
+                          "separates its directories with '\\' (\\EFI\\BOOT\\BOOTX64.EFI)");
+          Warn(NodeNumber - 1, u"");
+        }
       }
     } else {
       if (Close + 1 != End) {
-        Result.Error = "unexpected text after ')' at position " + std::to_string(Close + 1);
+        Result.Error = "unexpected text after ')' at " + ColumnText(Text, Close + 1);
         return Result;
       }
-      if (!AppendKeywordNode(Out, Text.substr(Start, Open - Start), Text.substr(Open + 1, Close - Open - 1), Start,
+      ++NodeNumber;
+      FilePathRun = 0;
+      const std::u16string_view Keyword = Text.substr(Start, Open - Start);
+      if (!AppendKeywordNode(Out, Keyword, Text.substr(Open + 1, Close - Open - 1), Text, Start, Open + 1, Notes,
                              Result.Error)) {
         return Result;
       }
+      Warn(NodeNumber, Keyword);
     }
-    if (After == u',') AppendBytes(Out, EndInstanceNode, sizeof(EndInstanceNode));
+    if (After == u',') {
+      AppendBytes(Out, EndInstanceNode, sizeof(EndInstanceNode));
+      FilePathRun = 0;
+    }
     if (After != 0) {
       Before = After;
       ++At;
       // A separator at the very end still closes a node text, possibly an empty one.
-      if (At == Text.size() && After == u'/' && !AppendFilePathNode(Out, u"", At, Result.Error)) return Result;
+      if (At == Text.size() && After == u'/' && !AppendEmptyNode(At, "trailing")) return Result;
     }
   }
   AppendBytes(Out, EndNode, sizeof(EndNode));
@@ -162,46 +286,56 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
   std::u16string& Out = Result.Text;
   bool AfterNode = false;  // a '/' goes before the next node
   size_t Offset = 0;
+  auto Damaged = [&](std::string Message) {
+    Result.Error = std::move(Message);
+    if (AfterNode) Out.push_back(u'/');
+    Out += DamageMarker;
+    return Result;
+  };
   for (;;) {
     const std::string Where = "node at offset " + std::to_string(Offset);
     const size_t Left = Size - Offset;
     if (Left == 0) {
-      Result.Error = Size == 0 ? "no data: a path needs at least its end node 7f ff 04 00"
-                               : "no end node: the data ends after " + std::to_string(Size) + " bytes";
-      return Result;
+      return Damaged(Size == 0 ? "no data: a path needs at least its end node 7f ff 04 00"
+                               : "no end node: the data ends after " + Plural(Size, "byte", "bytes"));
     }
     if (Left < HeaderLength) {
-      Result.Error = Where + ": only " + std::to_string(Left) + " bytes left, a node header needs 4";
-      return Result;
+      return Damaged(Where + ": only " + Plural(Left, "byte is", "bytes are") + " left, a node header needs 4");
     }
     const auto* Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(Data + Offset);
     const size_t Length = NodeLength(Node);
-    if (Length < HeaderLength) {
-      Result.Error = Where + ": Length " + std::to_string(Length) + " is below 4";
-      return Result;
-    }
+    if (Length < HeaderLength) return Damaged(Where + ": Length " + std::to_string(Length) + " is below 4");
     if (Length > Left) {
-      Result.Error = Where + ": Length " + std::to_string(Length) + " runs past the end of the data (" +
-                     std::to_string(Left) + " bytes left)";
-      return Result;
+      return Damaged(Where + ": Length " + std::to_string(Length) + " runs past the end of the data (" +
+                     Plural(Left, "byte", "bytes") + " left)");
     }
-    if (Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
+    const bool Legacy = Node->Type == LegacyEndType && (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ||
+                                                        Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE);
+    const bool EndType = Node->Type == END_DEVICE_PATH_TYPE || Legacy;
+    if (Legacy) {
+      Result.Warnings.push_back(Where + ": type 0xFF is the end node of early EFI, read as type 0x7F (" +
+                                (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ? "end of the path" : "end of an instance") +
+                                ")");
+    }
+    if (EndType && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
       if (Length != HeaderLength) {
-        Result.Error = Where + ": the end node has Length " + std::to_string(Length) + ", not 4";
-        return Result;
+        return Damaged(Where + ": the end node has Length " + std::to_string(Length) + ", not 4");
       }
       if (Length != Left) {
         const size_t Extra = Left - Length;
-        Result.Error = "data after the end node: " + std::to_string(Extra) + (Extra == 1 ? " byte" : " bytes") +
-                       " from offset " + std::to_string(Offset + Length);
-        return Result;
+        return Damaged("data after the end node: " + Plural(Extra, "byte", "bytes") + " from offset " +
+                       std::to_string(Offset + Length));
       }
       Result.Ok = true;
       return Result;
     }
-    const bool EndOfInstance = Node->Type == END_DEVICE_PATH_TYPE && Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE;
+    const bool EndOfInstance = EndType && Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE;
     if (AfterNode && !EndOfInstance) Out.push_back(u'/');
-    Out += FormatOneNode(Node, DisplayOnly, AllowShortcuts);
+    if (EndOfInstance) {
+      Out.push_back(u',');
+    } else {
+      Out += EscapeControls(FormatOneNode(Node, DisplayOnly, AllowShortcuts));
+    }
     AfterNode = !EndOfInstance;
     Offset += Length;
   }
@@ -230,7 +364,7 @@ std::string ParseRequest(std::string_view KeywordText, std::string_view ParamsTe
   if (!Unescape(KeywordText, Keyword, Error)) return ErrorLine("keyword: " + Error);
   if (!Unescape(ParamsText, Params, Error)) return ErrorLine("parameters: " + Error);
   const NodeParser Parser = FindNodeParser(Keyword);
-  if (Parser == nullptr) return ErrorLine("unknown keyword " + Quoted(Keyword));
+  if (Parser == nullptr) return ErrorLine("unknown keyword \"" + Escape(Keyword) + "\"");
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Params.data());
   if (Node == nullptr) return "null";
   std::string Response = "node\t";

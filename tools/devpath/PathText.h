@@ -15,37 +15,58 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devicepath/DevicePath.h"
 #include "tools/devpath/TextCodec.h"
 
 namespace devpath {
 
+// What decode writes where a path cannot be read further. decode never writes "^{"
+// but to start an escape of four hexadecimal digits, so no node text looks like it, and
+// encode refuses it.
+inline constexpr std::u16string_view DamageMarker = u"^{damaged}";
+
 struct EncodeResult {
   bool Ok = false;
   Bytes Path;         // the binary path, end node included, when Ok
-  std::string Error;  // one line, naming the position (in UCS-2 characters from 0) where it helps
+  std::string Error;  // one line, naming the column (from 1) where it helps
+  // Nodes whose text does not carry what was written, each "node N (KEYWORD): WHAT"
+  // (N counts node texts from 1; KEYWORD is "file path" for a file path node).
+  std::vector<std::string> Warnings;
 };
 
-// Text path to binary path. Errors: unknown keyword, unbalanced parentheses, text after
-// a node's ')', a parser that returns NULL, a file path too long for one node.
+// Text path to binary path. Besides the table's keywords it reads File(PATH) as a file
+// path node holding PATH and FvVol(GUID) as Fv(GUID), the forms other tools write, and
+// the ^{XXXX} escapes of EscapeControls in every node text. Errors: unknown keyword,
+// unbalanced parentheses, text after a node's ')', a bad escape or the damage marker, a
+// parser that returns NULL, a file path too long for one node. Warnings: see
+// CompareParameters; an empty node from a leading, trailing or doubled '/'; file path
+// nodes in a row (a file path written with '/').
 EncodeResult EncodePath(std::u16string_view Text);
 
 struct DecodeResult {
   bool Ok = false;
-  std::u16string Text;  // when Ok
-  std::string Error;    // one line, naming the byte offset of the node at fault
+  // The path's text; when not Ok, the text of the nodes before the fault and DamageMarker.
+  std::u16string Text;
+  std::string Error;                  // one line, naming the byte offset of the node at fault
+  std::vector<std::string> Warnings;  // one line each: legacy end nodes
 };
 
 // Binary path to text. Each node goes to its NodeFormatterTable row, or is written in
 // the generic form when it has none; the end node stops the walk. Errors: a node header
 // cut short, a Length below 4 or past the end of the data, an end node that is not 4
 // bytes, data after the end node, no end node. Only nodes whose Length lies within the
-// data reach a formatter.
+// data reach a formatter. An end node of type 0xFF (sub-type 0xFF or 0x01, early EFI) is
+// read as the 0x7F one, with a warning. Control characters of node texts are escaped
+// (EscapeControls).
 DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts);
 inline DecodeResult DecodePath(const Bytes& Data, bool DisplayOnly, bool AllowShortcuts) {
   return DecodePath(Data.data(), Data.size(), DisplayOnly, AllowShortcuts);
 }
+
+// A keyword or text quoted for a one-line message (control characters escaped).
+std::string Quoted(std::u16string_view Text);
 
 // Table look-ups: the exact (case-sensitive) keyword, the (Type, SubType) pair.
 NodeParser FindNodeParser(std::u16string_view Keyword);

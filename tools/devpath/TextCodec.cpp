@@ -4,6 +4,7 @@ namespace devpath {
 namespace {
 
 constexpr char HexDigits[] = "0123456789abcdef";
+constexpr char UpperHexDigits[] = "0123456789ABCDEF";
 
 int HexValue(char C) {
   if (C >= '0' && C <= '9') return C - '0';
@@ -120,31 +121,111 @@ std::string HexOf(const uint8_t* Data, size_t Size) {
   return Out;
 }
 
-bool ParseHexText(std::string_view Text, bool AllowBlanks, Bytes& Out, std::string& Error) {
+bool ParseHexText(std::string_view Text, bool Loose, Bytes& Out, std::string& Error) {
+  auto Column = [](size_t Index) { return "column " + std::to_string(Index + 1); };
   Out.clear();
   Out.reserve(Text.size() / 2);
   size_t At = 0;
+  if (Loose) {
+    while (At < Text.size() && IsBlank(Text[At])) ++At;
+    if (Text.size() - At >= 2 && Text[At] == '0' && (Text[At + 1] == 'x' || Text[At + 1] == 'X')) At += 2;
+  }
+  size_t Colon = std::string_view::npos;  // a ':' since the last byte
+  bool AfterByte = false;
   while (At < Text.size()) {
-    if (AllowBlanks && IsBlank(Text[At])) {
+    if (Loose && IsBlank(Text[At])) {
       ++At;
+      continue;
+    }
+    if (Loose && Text[At] == ':') {
+      if (!AfterByte || Colon != std::string_view::npos) {
+        Error = "':' at " + Column(At) + " does not stand between two bytes";
+        return false;
+      }
+      Colon = At++;
       continue;
     }
     const int High = HexValue(Text[At]);
     if (High < 0) {
-      Error = "not a hexadecimal digit at position " + std::to_string(At);
+      Error = "not a hexadecimal digit at " + Column(At);
       return false;
     }
-    if (At + 1 >= Text.size() || (AllowBlanks && IsBlank(Text[At + 1]))) {
-      Error = "odd number of hexadecimal digits (a byte is cut short at position " + std::to_string(At) + ")";
+    if (At + 1 >= Text.size() || (Loose && (IsBlank(Text[At + 1]) || Text[At + 1] == ':'))) {
+      Error = "odd number of hexadecimal digits (a byte is cut short at " + Column(At) + ")";
       return false;
     }
     const int Low = HexValue(Text[At + 1]);
     if (Low < 0) {
-      Error = "not a hexadecimal digit at position " + std::to_string(At + 1);
+      Error = "not a hexadecimal digit at " + Column(At + 1);
       return false;
     }
     Out.push_back(static_cast<uint8_t>(High << 4 | Low));
     At += 2;
+    AfterByte = true;
+    Colon = std::string_view::npos;
+  }
+  if (Colon != std::string_view::npos) {
+    Error = "':' at " + Column(Colon) + " does not stand between two bytes";
+    return false;
+  }
+  return true;
+}
+
+size_t ColumnOf(std::u16string_view Text, size_t Index) {
+  size_t Column = 1;
+  for (size_t At = 0; At < Index && At < Text.size(); ++At) {
+    const bool SecondOfPair = At > 0 && Text[At] >= 0xDC00 && Text[At] <= 0xDFFF && Text[At - 1] >= 0xD800 &&
+                              Text[At - 1] <= 0xDBFF;
+    if (!SecondOfPair) ++Column;
+  }
+  return Column;
+}
+
+std::u16string EscapeControls(std::u16string_view Text) {
+  std::u16string Out;
+  Out.reserve(Text.size());
+  for (size_t At = 0; At < Text.size(); ++At) {
+    const char16_t Unit = Text[At];
+    const bool Control = Unit < 0x20 || (Unit >= 0x7F && Unit <= 0x9F);
+    const bool Introducer = Unit == u'^' && At + 1 < Text.size() && Text[At + 1] == u'{';
+    if (!Control && !Introducer) {
+      Out.push_back(Unit);
+      continue;
+    }
+    const char16_t Code[] = {u'^',
+                             u'{',
+                             char16_t(UpperHexDigits[Unit >> 12]),
+                             char16_t(UpperHexDigits[(Unit >> 8) & 0xF]),
+                             char16_t(UpperHexDigits[(Unit >> 4) & 0xF]),
+                             char16_t(UpperHexDigits[Unit & 0xF]),
+                             u'}'};
+    Out.append(Code, sizeof(Code) / sizeof(Code[0]));
+  }
+  return Out;
+}
+
+bool UnescapeControls(std::u16string_view Text, std::u16string& Out, size_t& BadIndex) {
+  Out.clear();
+  Out.reserve(Text.size());
+  for (size_t At = 0; At < Text.size();) {
+    if (Text[At] != u'^' || At + 1 >= Text.size() || Text[At + 1] != u'{') {
+      Out.push_back(Text[At++]);
+      continue;
+    }
+    size_t Digits = 0;
+    unsigned Unit = 0;
+    for (; Digits < 4 && At + 2 + Digits < Text.size(); ++Digits) {
+      const char16_t Char = Text[At + 2 + Digits];
+      const int Digit = Char < 0x80 ? HexValue(static_cast<char>(Char)) : -1;
+      if (Digit < 0) break;
+      Unit = Unit << 4 | static_cast<unsigned>(Digit);
+    }
+    if (Digits == 0 || At + 2 + Digits >= Text.size() || Text[At + 2 + Digits] != u'}') {
+      BadIndex = At;
+      return false;
+    }
+    Out.push_back(static_cast<char16_t>(Unit));
+    At += 3 + Digits;
   }
   return true;
 }

@@ -27,10 +27,25 @@ std::string Ucs2ToUtf8(std::u16string_view Text);
 std::string HexOf(const uint8_t* Data, size_t Size);
 inline std::string HexOf(const Bytes& Data) { return HexOf(Data.data(), Data.size()); }
 
-// Hexadecimal digits (either case), two per byte. With AllowBlanks, blanks (space, tab,
-// CR, LF) may stand between bytes, never inside one. Fails on an odd digit count or any
-// other character, with a message naming its position.
-bool ParseHexText(std::string_view Text, bool AllowBlanks, Bytes& Out, std::string& Error);
+// Hexadecimal digits (either case), two per byte. Loose is the form people type or copy:
+// an optional leading 0x (or 0X), and blanks (space, tab, CR, LF) and at most one ':'
+// between bytes, never inside one. Without Loose only the digits are allowed. Fails on
+// an odd digit count or any other character, with a message naming its column (from 1).
+bool ParseHexText(std::string_view Text, bool Loose, Bytes& Out, std::string& Error);
+
+// Column (from 1) of Index in Text, counting a surrogate pair as one character.
+size_t ColumnOf(std::u16string_view Text, size_t Index);
+
+// Path texts never hold a raw control character. EscapeControls writes U+0000 to U+001F,
+// U+007F and U+0080 to U+009F as ^{XXXX} (four upper-case hexadecimal digits), and a '^'
+// that comes before a '{' as ^{005E}, so that every "^{" of its output starts an escape
+// (a backslash is a directory separator in file paths, hence not the escape character).
+std::u16string EscapeControls(std::u16string_view Text);
+
+// The reverse: ^{H}, ^{HH}, ^{HHH} or ^{HHHH} (hexadecimal, either case) is that code
+// unit; a '^' not followed by '{' is itself. A "^{" that starts no such escape fails,
+// with its index in BadIndex.
+bool UnescapeControls(std::u16string_view Text, std::u16string& Out, size_t& BadIndex);
 
 // The batch protocol's escaped text: UTF-8 in which \\ is a backslash, \t, \n and \r
 // are U+0009, U+000A and U+000D, and \uXXXX (four hex digits) is any UCS-2 code unit.

@@ -1,0 +1,169 @@
+#include "tools/devpath/ParameterCheck.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "tools/devpath/PathText.h"
+
+namespace devpath {
+namespace {
+
+constexpr size_t QuotedLimit = 60;  // characters of a parameter shown in a note
+
+std::vector<std::u16string_view> SplitParameters(std::u16string_view Text) {
+  std::vector<std::u16string_view> Parameters;
+  for (;;) {
+    const size_t Comma = Text.find(u',');
+    Parameters.push_back(Text.substr(0, Comma));
+    if (Comma == std::u16string_view::npos) return Parameters;
+    Text.remove_prefix(Comma + 1);
+  }
+}
+
+std::u16string_view Trimmed(std::u16string_view Text) {
+  while (!Text.empty() && Text.front() == u' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() == u' ') Text.remove_suffix(1);
+  return Text;
+}
+
+char16_t Lower(char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C; }
+
+bool SameIgnoringCase(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t Index = 0; Index < A.size(); ++Index) {
+    if (Lower(A[Index]) != Lower(B[Index])) return false;
+  }
+  return true;
+}
+
+int DigitValue(char16_t C, unsigned Base) {
+  C = Lower(C);
+  const int Value = C >= u'0' && C <= u'9' ? C - u'0' : C >= u'a' && C <= u'f' ? C - u'a' + 10 : -1;
+  return Value >= 0 && static_cast<unsigned>(Value) < Base ? Value : -1;
+}
+
+// Digits of Base to a value; nullopt when Text is empty, holds anything else or
+// overflows 64 bits.
+std::optional<uint64_t> DigitsValue(std::u16string_view Text, unsigned Base) {
+  if (Text.empty()) return std::nullopt;
+  uint64_t Value = 0;
+  for (const char16_t C : Text) {
+    const int Digit = DigitValue(C, Base);
+    if (Digit < 0 || Value > (UINT64_MAX - static_cast<unsigned>(Digit)) / Base) return std::nullopt;
+    Value = Value * Base + static_cast<unsigned>(Digit);
+  }
+  return Value;
+}
+
+// A whole number parameter: 0x and hexadecimal digits, or decimal digits.
+std::optional<uint64_t> NumberValue(std::u16string_view Text) {
+  Text = Trimmed(Text);
+  if (Text.size() > 2 && Text[0] == u'0' && Lower(Text[1]) == u'x') return DigitsValue(Text.substr(2), 16);
+  return DigitsValue(Text, 10);
+}
+
+bool LooksLikeNumber(std::u16string_view Text) {
+  Text = Trimmed(Text);
+  return !Text.empty() && DigitValue(Text[0], 10) >= 0;
+}
+
+bool IsWord(std::u16string_view Text) {
+  if (Text.empty()) return false;
+  for (const char16_t C : Text) {
+    if (!((C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z') || C == u'_')) return false;
+  }
+  return true;
+}
+
+std::optional<std::array<uint64_t, 4>> Ipv4Value(std::u16string_view Text) {
+  std::array<uint64_t, 4> Value{};
+  const std::vector<std::u16string_view> Parts = [&] {
+    std::vector<std::u16string_view> Out;
+    for (;;) {
+      const size_t Dot = Text.find(u'.');
+      Out.push_back(Text.substr(0, Dot));
+      if (Dot == std::u16string_view::npos) return Out;
+      Text.remove_prefix(Dot + 1);
+    }
+  }();
+  if (Parts.size() != 4) return std::nullopt;
+  for (size_t Index = 0; Index < 4; ++Index) {
+    const std::optional<uint64_t> Part = Parts[Index].size() <= 3 ? DigitsValue(Parts[Index], 10) : std::nullopt;
+    if (!Part || *Part > 255) return std::nullopt;
+    Value[Index] = *Part;
+  }
+  return Value;
+}
+
+// Eight groups of one to four hexadecimal digits, or fewer with one "::" standing for
+// the groups of zeros left out.
+std::optional<std::array<uint64_t, 8>> Ipv6Value(std::u16string_view Text) {
+  auto Groups = [](std::u16string_view Part, std::vector<uint64_t>& Out) {
+    if (Part.empty()) return true;
+    for (;;) {
+      const size_t Colon = Part.find(u':');
+      const std::u16string_view Group = Part.substr(0, Colon);
+      const std::optional<uint64_t> Value = Group.size() <= 4 ? DigitsValue(Group, 16) : std::nullopt;
+      if (!Value) return false;
+      Out.push_back(*Value);
+      if (Colon == std::u16string_view::npos) return true;
+      Part.remove_prefix(Colon + 1);
+    }
+  };
+  std::vector<uint64_t> Head, Tail;
+  const size_t Gap = Text.find(u"::");
+  if (Gap == std::u16string_view::npos) {
+    if (!Groups(Text, Head) || Head.size() != 8) return std::nullopt;
+  } else if (!Groups(Text.substr(0, Gap), Head) || !Groups(Text.substr(Gap + 2), Tail) ||
+             Head.size() + Tail.size() > 7) {
+    return std::nullopt;
+  }
+  std::array<uint64_t, 8> Value{};
+  for (size_t Index = 0; Index < Head.size(); ++Index) Value[Index] = Head[Index];
+  for (size_t Index = 0; Index < Tail.size(); ++Index) Value[8 - Tail.size() + Index] = Tail[Index];
+  return Value;
+}
+
+bool SameValue(std::u16string_view Written, std::u16string_view Back) {
+  if (SameIgnoringCase(Written, Back)) return true;
+  if (const auto A = NumberValue(Written), B = NumberValue(Back); A && B) return *A == *B;
+  if (const auto A = Ipv4Value(Written), B = Ipv4Value(Back); A && B) return *A == *B;
+  if (const auto A = Ipv6Value(Written), B = Ipv6Value(Back); A && B) return *A == *B;
+  return false;
+}
+
+std::string Shown(std::u16string_view Text) {
+  if (Text.size() <= QuotedLimit) return Quoted(Text);
+  return Quoted(Text.substr(0, QuotedLimit)) + "...";
+}
+
+}  // namespace
+
+void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack, std::vector<std::string>& Notes) {
+  const std::vector<std::u16string_view> Mine = SplitParameters(Written);
+  const std::vector<std::u16string_view> Back = SplitParameters(ReadBack);
+  for (size_t Index = 0; Index < Mine.size(); ++Index) {
+    const std::u16string_view Parameter = Mine[Index];
+    if (Parameter.empty()) continue;  // left to its default
+    const std::string Name = "parameter " + std::to_string(Index + 1) + " " + Shown(Parameter);
+    if (Index >= Back.size() || Back[Index].empty()) {
+      Notes.push_back(Name + " is ignored" +
+                      (Index >= Back.size() && Index > 0 ? " (every ',' ends a parameter)" : ""));
+      continue;
+    }
+    const std::u16string_view Returned = Back[Index];
+    if (SameValue(Parameter, Returned)) continue;
+    if (NumberValue(Parameter) && IsWord(Returned)) continue;  // a word's number
+    const std::string AsRead = " (reads back as " + Shown(Returned) + ")";
+    if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
+      Notes.push_back(Name + " is cut to " + std::to_string(Returned.size()) + " characters" + AsRead);
+    } else if (LooksLikeNumber(Parameter) && NumberValue(Returned)) {
+      Notes.push_back(Name + (NumberValue(Parameter) ? " does not fit its field" : " does not convert") + AsRead);
+    } else {
+      Notes.push_back(Name + " does not convert" + AsRead);
+    }
+  }
+}
+
+}  // namespace devpath

@@ -1,0 +1,20 @@
+// Whether a node's text carries what was written: each parameter as the user wrote it,
+// compared with the same parameter of the text the built node reads back as.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devpath {
+
+// Written and ReadBack are parameter texts (between a node's parentheses), cut at every
+// ',' as the parsers cut them. Changes of representation pass: case, 0x or not,
+// decimal for hexadecimal, leading zeros, blanks around a number, an IPv4 or IPv6
+// address written another way (a compressed IPv6 address), a number where the text
+// reads back as a word (Ata(0,0,0) for Primary and Master), a parameter left empty or
+// left out. Appends one note per parameter that does not carry what was written: it
+// does not convert, its number does not fit the field, it is cut, or it is ignored.
+void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack, std::vector<std::string>& Notes);
+
+}  // namespace devpath
