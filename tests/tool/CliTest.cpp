@@ -178,42 +178,11 @@ TEST_F(CliTest, BatchAnswersTheWholeInput) {
 // A client that waits for each answer before it writes the next request gets it: the
 // tool neither waits for more input nor holds the response back.
 TEST_F(CliTest, BatchRespondsBeforeTheNextRequest) {
-  int In[2], Out[2];
-  ASSERT_EQ(pipe(In), 0);
-  ASSERT_EQ(pipe(Out), 0);
-  const pid_t Child = fork();
-  if (Child == 0) {
-    dup2(In[0], 0);
-    dup2(Out[1], 1);
-    for (int Fd : {In[0], In[1], Out[0], Out[1]}) close(Fd);
-    execl(DEVPATH_BINARY, DEVPATH_BINARY, "batch", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(In[0]);
-  close(Out[1]);
-  const std::pair<std::string, std::string> Exchanges[] = {
-      {"parse\tMsg\t0x1\n", "node\t03010400\n"},
-      {"format\t0\t7f010400\n", "text\t,\n"},
-      {"parse\tNope\t\n", "error\tunknown keyword \"Nope\"\n"},
-  };
-  for (const auto& [Request, Response] : Exchanges) {
-    ASSERT_EQ(write(In[1], Request.data(), Request.size()), static_cast<ssize_t>(Request.size()));
-    std::string Got;
-    while (Got.find('\n') == std::string::npos) {
-      pollfd Fd{Out[0], POLLIN, 0};
-      ASSERT_GT(poll(&Fd, 1, 10000), 0) << "no response to " << Request;
-      char Chunk[256];
-      const ssize_t Size = read(Out[0], Chunk, sizeof(Chunk));
-      ASSERT_GT(Size, 0);
-      Got.append(Chunk, static_cast<size_t>(Size));
-    }
-    EXPECT_EQ(Got, Response);
-  }
-  close(In[1]);
-  close(Out[0]);
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  ExpectAnswerPerLine({"batch"}, {
+                                     {"parse\tMsg\t0x1\n", "node\t03010400\n"},
+                                     {"format\t0\t7f010400\n", "text\t,\n"},
+                                     {"parse\tNope\t\n", "error\tunknown keyword \"Nope\"\n"},
+                                 });
 }
 
 }  // namespace

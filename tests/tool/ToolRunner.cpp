@@ -78,4 +78,46 @@ ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) 
   return Run;
 }
 
+void ExpectAnswerPerLine(const std::vector<std::string>& Args,
+                         const std::vector<std::pair<std::string, std::string>>& Exchanges, int ExpectedStatus) {
+  int In[2], Out[2];
+  ASSERT_EQ(pipe(In), 0);
+  ASSERT_EQ(pipe(Out), 0);
+  std::vector<std::string> Argv = {DEVPATH_BINARY};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  std::vector<char*> Pointers;
+  for (std::string& Arg : Argv) Pointers.push_back(Arg.data());
+  Pointers.push_back(nullptr);
+  const pid_t Child = fork();
+  if (Child == 0) {
+    dup2(In[0], 0);
+    dup2(Out[1], 1);
+    const int Null = open("/dev/null", O_WRONLY);
+    dup2(Null, 2);
+    for (int Fd : {In[0], In[1], Out[0], Out[1], Null}) close(Fd);
+    execv(Pointers[0], Pointers.data());
+    _exit(127);
+  }
+  close(In[0]);
+  close(Out[1]);
+  for (const auto& [Request, Response] : Exchanges) {
+    ASSERT_EQ(write(In[1], Request.data(), Request.size()), static_cast<ssize_t>(Request.size()));
+    std::string Got;
+    while (Got.find('\n') == std::string::npos) {
+      pollfd Fd{Out[0], POLLIN, 0};
+      ASSERT_GT(poll(&Fd, 1, 10000), 0) << "no response to " << Request;
+      char Chunk[256];
+      const ssize_t Size = read(Out[0], Chunk, sizeof(Chunk));
+      ASSERT_GT(Size, 0);
+      Got.append(Chunk, static_cast<size_t>(Size));
+    }
+    EXPECT_EQ(Got, Response) << Request;
+  }
+  close(In[1]);
+  close(Out[0]);
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == ExpectedStatus);
+}
+
 }  // namespace devpath_test

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/devpath/PathText.h"
@@ -62,5 +63,11 @@ struct ToolRun {
 
 // Runs the built devpath binary with Args, feeding Input on its standard input.
 ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input = "");
+
+// Runs the binary with Args and writes each request only once the answer to the one
+// before has come (standard error is not read); the tool must answer each line at once
+// and exit with Status when its input ends.
+void ExpectAnswerPerLine(const std::vector<std::string>& Args,
+                         const std::vector<std::pair<std::string, std::string>>& Exchanges, int Status = 0);
 
 }  // namespace devpath_test

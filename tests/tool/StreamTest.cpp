@@ -1,0 +1,104 @@
+// `encode -` and `decode -` through the built binary: one path per line, one output
+// line per input line in order, blank lines kept, failed lines reported with their
+// number; and what decode writes for damaged paths and legacy end nodes.
+#include "ToolTestSupport.h"
+
+namespace devpath_test {
+namespace {
+
+struct StreamRow {
+  const char* Label;
+  std::vector<std::string> Args;
+  std::string Input, Out, Err;
+  int Status;
+};
+
+constexpr char PciHex[] = "02010c00d041030a0000000001010600021f7fff0400";
+
+TEST(StreamTest, EachLineIsOnePath) {
+  const StreamRow Rows[] = {
+      {"two texts", {"encode", "-"}, "PciRoot(0x0)\nPciRoot(0x0)/Pci(0x1F,0x2)\n",
+       "02010c00d041030a000000007fff0400\n" + std::string(PciHex) + "\n", "", 0},
+      {"blank lines stay", {"encode", "-"}, "\nPciRoot(0x0)\n  \n\n",
+       "\n02010c00d041030a000000007fff0400\n\n\n", "", 0},
+      {"line ends and a last line without one", {"encode", "-"}, "HardwarePath(0x9,)\r\nMsg(0x1)",
+       "010904007fff0400\n030104007fff0400\n", "", 0},
+      {"a failed line keeps its place", {"encode", "-"}, "Msg(0x1)\nPcx(0)\nMsg(0x1)\nPci(0,0\n",
+       "030104007fff0400\n\n030104007fff0400\n\n",
+       "devpath: line 2: unknown keyword \"Pcx\" at column 1\n"
+       "devpath: line 4: unbalanced parentheses: '(' at column 4 is never closed\n",
+       1},
+      {"warnings name the line", {"encode", "-"}, "Msg(0x1)\nPci(0x1FF,0x2)\n",
+       "030104007fff0400\n0101060002ff7fff0400\n",
+       "devpath: line 2: warning: node 1 (Pci): parameter 1 \"0x1FF\" does not fit its field (reads back as "
+       "\"0xFF\")\n",
+       0},
+      {"strict lines fail alone", {"encode", "--strict", "-"}, "Pci(0x1FF,0x2)\nMsg(0x1)\n", "\n030104007fff0400\n",
+       "devpath: line 1: node 1 (Pci): parameter 1 \"0x1FF\" does not fit its field (reads back as \"0xFF\")\n", 1},
+      {"no input, no output", {"encode", "-"}, "", "", "", 0},
+      {"decode two paths", {"decode", "-"}, std::string(PciHex) + "\n7f010400 7fff0400\n",
+       "PciRoot(0x0)/Pci(0x1F,0x2)\n,\n", "", 0},
+      {"decode keeps blank lines", {"decode", "-"}, "\n" + std::string(PciHex) + "\r\n\n",
+       "\nPciRoot(0x0)/Pci(0x1F,0x2)\n\n", "", 0},
+      {"decode writes what it could read", {"decode", "-"},
+       "02010c00d041030a00000000 01010000 021f 7fff0400\nzz\n" + std::string(PciHex),
+       "PciRoot(0x0)/^{damaged}\n\nPciRoot(0x0)/Pci(0x1F,0x2)\n",
+       "devpath: line 1: node at offset 12: Length 0 is below 4\n"
+       "devpath: line 2: bad hex input: not a hexadecimal digit at column 1\n",
+       1},
+      {"hex wrapped over lines is one path per line", {"decode", "-"}, "02010c00d041030a00000000\n7fff0400\n",
+       "PciRoot(0x0)/^{damaged}\n\n", "devpath: line 1: no end node: the data ends after 12 bytes\n", 1},
+      {"decode warns per line", {"decode", "-"}, "7fff0400\nffff0400\n", "\n\n",
+       "devpath: line 2: warning: node at offset 0: type 0xFF is the end node of early EFI, read as type 0x7F (end "
+       "of the path)\n",
+       0},
+  };
+  for (const StreamRow& Row : Rows) {
+    const ToolRun Run = RunTool(Row.Args, Row.Input);
+    EXPECT_EQ(Run.Status, Row.Status) << Row.Label;
+    EXPECT_EQ(Run.Out, Row.Out) << Row.Label;
+    EXPECT_EQ(Run.Err, Row.Err) << Row.Label;
+  }
+}
+
+// A caller that waits for each answer gets it before it writes the next line.
+TEST(StreamTest, EachLineIsAnsweredAtOnce) {
+  ExpectAnswerPerLine({"encode", "-"}, {{"Msg(0x1)\n", "030104007fff0400\n"}, {"\n", "\n"}, {"Nope(1)\n", "\n"}}, 1);
+  ExpectAnswerPerLine({"decode", "-"}, {{"030104007fff0400\n", "Msg(0x1,)\n"}, {"7f\n", "^{damaged}\n"}}, 1);
+}
+
+TEST(StreamTest, DamagedAndLegacyPathsThroughTheBinary) {
+  const StreamRow Rows[] = {
+      {"damaged after a node", {"decode", "02010c00d041030a00000000 01010000 021f 7fff0400"}, "",
+       "PciRoot(0x0)/^{damaged}\n", "devpath: error: node at offset 12: Length 0 is below 4\n", 1},
+      {"damaged first node", {"decode", "01010000 7fff0400"}, "", "^{damaged}\n",
+       "devpath: error: node at offset 0: Length 0 is below 4\n", 1},
+      {"legacy end", {"decode", "02010c00d041030a00000000 ffff0400"}, "", "PciRoot(0x0)\n",
+       "devpath: warning: node at offset 12: type 0xFF is the end node of early EFI, read as type 0x7F (end of "
+       "the path)\n",
+       0},
+      {"legacy end of an instance", {"decode", "02010c00d041030a00000000 ff010400 02010c00d041030a00000000 7fff0400"},
+       "", "PciRoot(0x0),PciRoot(0x0)\n",
+       "devpath: warning: node at offset 12: type 0xFF is the end node of early EFI, read as type 0x7F (end of an "
+       "instance)\n",
+       0},
+      // The marker has no binary form, alone or inside a path.
+      {"encode refuses the marker", {"encode", "PciRoot(0x0)/^{damaged}"}, "", "",
+       "devpath: error: the marker ^{damaged} at column 14 stands for bytes decode could not read; it has no "
+       "binary form\n",
+       1},
+      {"encode refuses the marker in a node", {"encode", "Uri(^{damaged})"}, "", "",
+       "devpath: error: the marker ^{damaged} at column 5 stands for bytes decode could not read; it has no "
+       "binary form\n",
+       1},
+  };
+  for (const StreamRow& Row : Rows) {
+    const ToolRun Run = RunTool(Row.Args, Row.Input);
+    EXPECT_EQ(Run.Status, Row.Status) << Row.Label;
+    EXPECT_EQ(Run.Out, Row.Out) << Row.Label;
+    EXPECT_EQ(Run.Err, Row.Err) << Row.Label;
+  }
+}
+
+}  // namespace
+}  // namespace devpath_test
