@@ -317,7 +317,7 @@ int Decode(const std::vector<std::string>& Args) {
   } else {
     Result = DecodeHex(Parsed.Positional[0], DisplayOnly, Shortcuts);
   }
-  if (!Result.Output.empty()) std::cout << Result.Output << "\n";
+  if (Result.Ok || !Result.Output.empty()) std::cout << Result.Output << "\n";
   Report(Result, "");
   if (!std::cout.flush()) return ExitError;
   return Result.Ok ? 0 : ExitError;

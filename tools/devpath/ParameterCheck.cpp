@@ -63,11 +63,6 @@ std::optional<uint64_t> NumberValue(std::u16string_view Text) {
   return DigitsValue(Text, 10);
 }
 
-bool LooksLikeNumber(std::u16string_view Text) {
-  Text = Trimmed(Text);
-  return !Text.empty() && DigitValue(Text[0], 10) >= 0;
-}
-
 bool IsWord(std::u16string_view Text) {
   if (Text.empty()) return false;
   for (const char16_t C : Text) {
@@ -133,6 +128,15 @@ bool SameValue(std::u16string_view Written, std::u16string_view Back) {
   return false;
 }
 
+// Whether Back is Written cut to the low 8, 16 or 32 bits of a field.
+bool Truncated(std::optional<uint64_t> Written, std::optional<uint64_t> Back) {
+  if (!Written || !Back || *Written <= *Back) return false;
+  for (const uint64_t Mask : {UINT64_C(0xFF), UINT64_C(0xFFFF), UINT64_C(0xFFFFFFFF)}) {
+    if ((*Written & Mask) == *Back) return true;
+  }
+  return false;
+}
+
 std::string Shown(std::u16string_view Text) {
   if (Text.size() <= QuotedLimit) return Quoted(Text);
   return Quoted(Text.substr(0, QuotedLimit)) + "...";
@@ -154,12 +158,16 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
     }
     const std::u16string_view Returned = Back[Index];
     if (SameValue(Parameter, Returned)) continue;
+    if (Returned.size() == Parameter.size() + 2 && Returned.front() == u'"' && Returned.back() == u'"' &&
+        Returned.substr(1, Parameter.size()) == Parameter) {
+      continue;  // a text the formatter writes in quotes
+    }
     if (NumberValue(Parameter) && IsWord(Returned)) continue;  // a word's number
     const std::string AsRead = " (reads back as " + Shown(Returned) + ")";
     if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
       Notes.push_back(Name + " is cut to " + std::to_string(Returned.size()) + " characters" + AsRead);
-    } else if (LooksLikeNumber(Parameter) && NumberValue(Returned)) {
-      Notes.push_back(Name + (NumberValue(Parameter) ? " does not fit its field" : " does not convert") + AsRead);
+    } else if (Truncated(NumberValue(Parameter), NumberValue(Returned))) {
+      Notes.push_back(Name + " does not fit its field" + AsRead);
     } else {
       Notes.push_back(Name + " does not convert" + AsRead);
     }
