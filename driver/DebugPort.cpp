@@ -33,20 +33,28 @@ EFI_STATUS EFIAPI DebugPortWrite(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, U
   return EFI_SUCCESS;
 }
 
-// Reset and Poll take only This, Read takes four arguments; one routine serves all three
-// slots. Under the Microsoft x64 convention the first four arguments travel in registers,
-// the caller always reserves their stack home and pops the stack itself, so a routine
-// that reads none of its arguments returns correctly whichever slot called it. C++ has
-// no type for that, so the sanitizer's call-type check is waived for this routine alone
-// (it stays on for every other indirect call).
-__attribute__((no_sanitize("function"))) EFI_STATUS EFIAPI DebugPortNoOp(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout,
-                                                                         UINTN* BufferSize, VOID* Buffer) {
-  return EFI_SUCCESS;
+// The port has no receive side: nothing is ever ready, and a read ends with no data, as
+// one whose timeout ran out would. None of these touches the UART.
+EFI_STATUS EFIAPI DebugPortReset(EFI_DEBUGPORT_PROTOCOL* This) { return EFI_SUCCESS; }
+
+EFI_STATUS EFIAPI DebugPortRead(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, UINTN* BufferSize, VOID* Buffer) {
+  if (BufferSize == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  // Asking for nothing is met at once; any other request gets no bytes, and the count
+  // says so, so the caller never takes its buffer's old contents for input.
+  if (*BufferSize == 0) {
+    return EFI_SUCCESS;
+  }
+  *BufferSize = 0;
+  return EFI_TIMEOUT;
 }
 
+EFI_STATUS EFIAPI DebugPortPoll(EFI_DEBUGPORT_PROTOCOL* This) { return EFI_NOT_READY; }
+
 const EFI_DEBUGPORT_PROTOCOL DebugPortInterface = {
-    reinterpret_cast<EFI_DEBUGPORT_RESET>(DebugPortNoOp),
+    DebugPortReset,
     DebugPortWrite,
-    DebugPortNoOp,
-    reinterpret_cast<EFI_DEBUGPORT_POLL>(DebugPortNoOp),
+    DebugPortRead,
+    DebugPortPoll,
 };

@@ -5,8 +5,8 @@
 #include "platform/Uefi.h"
 
 extern "C" {
-// The protocol instance installed on the image handle: Reset, Read and Poll are
-// DebugPortNoOp, Write is DebugPortWrite. Constant; it holds no per-instance state.
+// The protocol instance installed on the image handle: DebugPortReset, DebugPortWrite,
+// DebugPortRead and DebugPortPoll. Constant; it holds no per-instance state.
 extern const EFI_DEBUGPORT_PROTOCOL DebugPortInterface;
 
 // Image entry point: records SystemTable->BootServices, installs DebugPortInterface
@@ -17,6 +17,14 @@ EFI_STATUS EFIAPI DebugPortDriverEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE*
 // before every burst of up to 16 bytes. *BufferSize is never written.
 EFI_STATUS EFIAPI DebugPortWrite(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, UINTN* BufferSize, VOID* Buffer);
 
-// Reset, Read and Poll: succeed and touch nothing.
-EFI_STATUS EFIAPI DebugPortNoOp(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, UINTN* BufferSize, VOID* Buffer);
+// Nothing to reset: returns EFI_SUCCESS.
+EFI_STATUS EFIAPI DebugPortReset(EFI_DEBUGPORT_PROTOCOL* This);
+
+// The port is write-only, so no byte ever arrives: a count of 0 gives EFI_SUCCESS, any
+// other count is set to 0 with EFI_TIMEOUT, a NULL BufferSize gives
+// EFI_INVALID_PARAMETER. Buffer is never written.
+EFI_STATUS EFIAPI DebugPortRead(EFI_DEBUGPORT_PROTOCOL* This, UINT32 Timeout, UINTN* BufferSize, VOID* Buffer);
+
+// No byte is ever waiting: returns EFI_NOT_READY.
+EFI_STATUS EFIAPI DebugPortPoll(EFI_DEBUGPORT_PROTOCOL* This);
 }

@@ -139,16 +139,37 @@ TEST_F(DebugPortImage, WriteTouchesNoPortForAnEmptyCountOrANullBuffer) {
   EXPECT_EQ(PortTrapCounts().Emulated, 0u);
 }
 
-TEST_F(DebugPortImage, ResetReadAndPollSucceedAndTouchNothing) {
+TEST_F(DebugPortImage, ResetSucceedsAndPollFindsNothingReady) {
   EFI_DEBUGPORT_PROTOCOL* Port = Start();
   ASSERT_NE(Port, nullptr);
   EXPECT_EQ(Port->Reset(Port), EFI_SUCCESS);
-  UINT8 Buffer[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  UINTN Size = sizeof(Buffer);
-  EXPECT_EQ(Port->Read(Port, 10, &Size, Buffer), EFI_SUCCESS);
-  EXPECT_EQ(Size, sizeof(Buffer)) << "Read delivers nothing and leaves the count";
-  const UINT8 Unchanged[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(std::memcmp(Buffer, Unchanged, sizeof(Buffer)), 0);
-  EXPECT_EQ(Port->Poll(Port), EFI_SUCCESS);
+  EXPECT_EQ(Port->Poll(Port), EFI_NOT_READY);
   EXPECT_TRUE(SimUartTrace().empty()) << Describe(SimUartTrace());
+  EXPECT_EQ(PortTrapCounts().Emulated, 0u);
+}
+
+TEST_F(DebugPortImage, ReadDeliversNoBytesAndSaysSo) {
+  EFI_DEBUGPORT_PROTOCOL* Port = Start();
+  ASSERT_NE(Port, nullptr);
+  const UINT8 Unchanged[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  struct Case {
+    UINTN Count;
+    UINT32 Timeout;
+    EFI_STATUS Status;
+  };
+  const Case Cases[] = {{0, 10, EFI_SUCCESS}, {1, 0, EFI_TIMEOUT}, {8, 10, EFI_TIMEOUT}, {8, 0xFFFFFFFF, EFI_TIMEOUT}};
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(testing::Message() << "count " << Each.Count << ", timeout " << Each.Timeout);
+    UINT8 Buffer[8];
+    std::memcpy(Buffer, Unchanged, sizeof(Buffer));
+    UINTN Size = Each.Count;
+    EXPECT_EQ(Port->Read(Port, Each.Timeout, &Size, Buffer), Each.Status);
+    EXPECT_EQ(Size, 0u) << "Read delivers nothing and says so";
+    EXPECT_EQ(std::memcmp(Buffer, Unchanged, sizeof(Buffer)), 0);
+  }
+  UINT8 Byte = 0x41;
+  EXPECT_EQ(Port->Read(Port, 0, nullptr, &Byte), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Byte, 0x41);
+  EXPECT_TRUE(SimUartTrace().empty()) << Describe(SimUartTrace());
+  EXPECT_EQ(PortTrapCounts().Emulated, 0u);
 }

@@ -99,23 +99,53 @@ TEST_F(DebugPortTest, WriteWithoutCountIsRefused) {
   EXPECT_TRUE(SimUartTrace().empty());
 }
 
-TEST_F(DebugPortTest, ResetReadAndPollSucceedAndTouchNothing) {
-  UINT8 Buffer[4] = {1, 2, 3, 4};
-  UINTN Count = sizeof(Buffer);
+TEST_F(DebugPortTest, ResetSucceedsAndPollFindsNothingReady) {
   EXPECT_EQ(DebugPortInterface.Reset(This()), EFI_SUCCESS);
-  EXPECT_EQ(DebugPortInterface.Read(This(), 1000, &Count, Buffer), EFI_SUCCESS);
-  EXPECT_EQ(DebugPortInterface.Read(nullptr, 0, nullptr, nullptr), EFI_SUCCESS);
-  EXPECT_EQ(DebugPortInterface.Poll(This()), EFI_SUCCESS);
-  EXPECT_EQ(Count, sizeof(Buffer));
-  EXPECT_EQ(std::vector<UINT8>(Buffer, Buffer + 4), (std::vector<UINT8>{1, 2, 3, 4}));
+  EXPECT_EQ(DebugPortInterface.Poll(This()), EFI_NOT_READY);
+  EXPECT_EQ(DebugPortInterface.Poll(nullptr), EFI_NOT_READY);
+  EXPECT_TRUE(SimUartTrace().empty());
+}
+
+// No byte ever arrives: a request for bytes times out with the count set to 0, a request
+// for none succeeds, and the buffer is never written, whatever Timeout says.
+TEST_F(DebugPortTest, ReadDeliversNoBytesAndSaysSo) {
+  struct Case {
+    UINTN Count;
+    UINT32 Timeout;
+    bool WithBuffer;
+    EFI_STATUS Status;
+  };
+  const Case Cases[] = {
+      {0, 0, true, EFI_SUCCESS},         {0, 1000, false, EFI_SUCCESS},    {1, 0, true, EFI_TIMEOUT},
+      {4, 1000, true, EFI_TIMEOUT},      {4, 0xFFFFFFFF, true, EFI_TIMEOUT}, {4, 0, false, EFI_TIMEOUT},
+      {~UINTN{0}, 0, true, EFI_TIMEOUT},
+  };
+  for (const Case& Each : Cases) {
+    SimUartReset();
+    UINT8 Buffer[4] = {1, 2, 3, 4};
+    UINTN Count = Each.Count;
+    EXPECT_EQ(DebugPortInterface.Read(This(), Each.Timeout, &Count, Each.WithBuffer ? Buffer : nullptr), Each.Status)
+        << Each.Count;
+    EXPECT_EQ(Count, 0u) << Each.Count;
+    EXPECT_EQ(std::vector<UINT8>(Buffer, Buffer + 4), (std::vector<UINT8>{1, 2, 3, 4})) << Each.Count;
+    EXPECT_TRUE(SimUartTrace().empty()) << Each.Count;
+  }
+}
+
+// A NULL count is refused, as Write refuses it.
+TEST_F(DebugPortTest, ReadWithoutCountIsRefused) {
+  UINT8 Byte = 0x41;
+  EXPECT_EQ(DebugPortInterface.Read(This(), 0, nullptr, &Byte), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(DebugPortInterface.Read(nullptr, 0, nullptr, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Byte, 0x41);
   EXPECT_TRUE(SimUartTrace().empty());
 }
 
 TEST(DebugPortInterface, SlotsHoldTheirRoutines) {
+  EXPECT_EQ(DebugPortInterface.Reset, &DebugPortReset);
   EXPECT_EQ(DebugPortInterface.Write, &DebugPortWrite);
-  EXPECT_EQ(DebugPortInterface.Read, &DebugPortNoOp);
-  EXPECT_NE(DebugPortInterface.Reset, nullptr);
-  EXPECT_NE(DebugPortInterface.Poll, nullptr);
+  EXPECT_EQ(DebugPortInterface.Read, &DebugPortRead);
+  EXPECT_EQ(DebugPortInterface.Poll, &DebugPortPoll);
 }
 
 class DriverEntryTest : public PoolTest {
