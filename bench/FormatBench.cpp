@@ -38,21 +38,19 @@ struct Case {
   Cast(Bytes[0]), Cast(Bytes[1]), Cast(Bytes[2]), Cast(Bytes[3]), Cast(Bytes[4]), Cast(Bytes[5]), Cast(Bytes[6]), \
       Cast(Bytes[7]), Cast(Bytes[8]), Cast(Bytes[9]), Cast(Bytes[10]), Cast(Bytes[11]), Cast(Bytes[12]),          \
       Cast(Bytes[13]), Cast(Bytes[14]), Cast(Bytes[15])
-#define AS_U64(Value) \
-  UINT64 { Value }
 #define AS_UINT(Value) static_cast<unsigned>(Value)
 
 const Case Cases[] = {
-    {"Pci", [](CHAR16* Out) { return FormatWithFlags(Out, Room, Ucs2, u"Pci(0x%x,0x%x)", UINT64{0x1F}, UINT64{0x2}); },
-     [](TextBuffer* B) { AppendText(B, u"Pci(0x%x,0x%x)", UINT64{0x1F}, UINT64{0x2}); },
+    {"Pci", [](CHAR16* Out) { return FormatWithFlags(Out, Room, Ucs2, u"Pci(0x%x,0x%x)", UINT32{0x1F}, UINT32{0x2}); },
+     [](TextBuffer* B) { AppendText(B, u"Pci(0x%x,0x%x)", UINT32{0x1F}, UINT32{0x2}); },
      [](wchar_t* Out) { return std::swprintf(Out, Room, L"Pci(0x%X,0x%X)", 0x1Fu, 0x2u); }},
     {"HD",
      [](CHAR16* Out) {
-       return FormatWithFlags(Out, Room, Ucs2, u"HD(%d,%s,%g,0x%lx,0x%lx)", UINT64{1}, u"GPT", &Guid, UINT64{0x800},
+       return FormatWithFlags(Out, Room, Ucs2, u"HD(%d,%s,%g,0x%lx,0x%lx)", UINT32{1}, u"GPT", &Guid, UINT64{0x800},
                               UINT64{0x3A38000});
      },
      [](TextBuffer* B) {
-       AppendText(B, u"HD(%d,%s,%g,0x%lx,0x%lx)", UINT64{1}, u"GPT", &Guid, UINT64{0x800}, UINT64{0x3A38000});
+       AppendText(B, u"HD(%d,%s,%g,0x%lx,0x%lx)", UINT32{1}, u"GPT", &Guid, UINT64{0x800}, UINT64{0x3A38000});
      },
      [](wchar_t* Out) {
        return std::swprintf(Out, Room, L"HD(%d,%ls,%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X,0x%lX,0x%lX)", 1,
@@ -61,18 +59,18 @@ const Case Cases[] = {
                             unsigned{Guid.Data4[4]}, unsigned{Guid.Data4[5]}, unsigned{Guid.Data4[6]},
                             unsigned{Guid.Data4[7]}, 0x800ul, 0x3A38000ul);
      }},
-    {"HexRun16", [](CHAR16* Out) { return FormatWithFlags(Out, Room, Ucs2, HEX_RUN16, BYTE_ARGS(AS_U64)); },
-     [](TextBuffer* B) { AppendText(B, HEX_RUN16, BYTE_ARGS(AS_U64)); },
+    {"HexRun16", [](CHAR16* Out) { return FormatWithFlags(Out, Room, Ucs2, HEX_RUN16, BYTE_ARGS(AS_UINT)); },
+     [](TextBuffer* B) { AppendText(B, HEX_RUN16, BYTE_ARGS(AS_UINT)); },
      [](wchar_t* Out) { return std::swprintf(Out, Room, HEX_RUN16_W, BYTE_ARGS(AS_UINT)); }},
     {"Acpi",
-     [](CHAR16* Out) { return FormatWithFlags(Out, Room, Ucs2, u"Acpi(PNP%04x,0x%x)", UINT64{0x0A03}, UINT64{0}); },
-     [](TextBuffer* B) { AppendText(B, u"Acpi(PNP%04x,0x%x)", UINT64{0x0A03}, UINT64{0}); },
+     [](CHAR16* Out) { return FormatWithFlags(Out, Room, Ucs2, u"Acpi(PNP%04x,0x%x)", UINT32{0x0A03}, UINT32{0}); },
+     [](TextBuffer* B) { AppendText(B, u"Acpi(PNP%04x,0x%x)", UINT32{0x0A03}, UINT32{0}); },
      [](wchar_t* Out) { return std::swprintf(Out, Room, L"Acpi(PNP%04X,0x%X)", 0x0A03u, 0u); }},
     {"Ipv4",
      [](CHAR16* Out) {
-       return FormatWithFlags(Out, Room, Ucs2, u"%d.%d.%d.%d", UINT64{192}, UINT64{168}, UINT64{100}, UINT64{254});
+       return FormatWithFlags(Out, Room, Ucs2, u"%d.%d.%d.%d", UINT32{192}, UINT32{168}, UINT32{100}, UINT32{254});
      },
-     [](TextBuffer* B) { AppendText(B, u"%d.%d.%d.%d", UINT64{192}, UINT64{168}, UINT64{100}, UINT64{254}); },
+     [](TextBuffer* B) { AppendText(B, u"%d.%d.%d.%d", UINT32{192}, UINT32{168}, UINT32{100}, UINT32{254}); },
      [](wchar_t* Out) { return std::swprintf(Out, Room, L"%d.%d.%d.%d", 192, 168, 100, 254); }},
 };
 

@@ -105,7 +105,7 @@ constexpr UINT32 PcieRootProduct = 0x0A08;
 
 struct AcpiShortcut {
   UINT32 ProductNumber;
-  const CHAR16* Format;
+  CheckedFormat<CHAR16, UINT32> Format;  // of the UID
 };
 constexpr AcpiShortcut AcpiShortcuts[] = {
     {0x0301, u"Keyboard(0x%x)"}, {0x0401, u"ParallelPort(0x%x)"},    {0x0501, u"Serial(0x%x)"},
@@ -117,8 +117,9 @@ constexpr UINTN EisaTextCharacters = 11;
 
 // Letter fields 1 to 26 show as 'A' to 'Z'; 0 as '@' and 27 to 31 as '[' to '_'.
 void RenderEisaText(UINT32 Id, CHAR16 (&Text)[EisaTextCharacters]) {
-  PrintToBuffer(Text, sizeof(Text), u"%c%c%c%04X", UINT32{((Id >> 10) & 0x1F) + 0x40},
-                UINT32{((Id >> 5) & 0x1F) + 0x40}, UINT32{(Id & 0x1F) + 0x40}, UINT32{Id >> 16});
+  PrintToBuffer(Text, sizeof(Text), u"%c%c%c%04X", static_cast<CHAR16>(((Id >> 10) & 0x1F) + 0x40),
+                static_cast<CHAR16>(((Id >> 5) & 0x1F) + 0x40), static_cast<CHAR16>((Id & 0x1F) + 0x40),
+                UINT32{Id >> 16});
 }
 
 // One 32-bit parameter at Offset: the low 32 bits of ParseNumber.
@@ -437,9 +438,9 @@ void EFIAPI FormatAcpiExNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL*
     return;
   }
   const UINT8* Bytes = NodeBytes(Node);
-  const VOID* HidString = Bytes + ExStringsOffset;
-  const VOID* UidString = Bytes + ExStringsOffset + HidLength + 1;
-  const VOID* CidString = Bytes + ExStringsOffset + HidLength + UidLength + 2;
+  const auto* HidString = reinterpret_cast<const CHAR8*>(Bytes + ExStringsOffset);
+  const auto* UidString = reinterpret_cast<const CHAR8*>(Bytes + ExStringsOffset + HidLength + 1);
+  const auto* CidString = reinterpret_cast<const CHAR8*>(Bytes + ExStringsOffset + HidLength + UidLength + 2);
   const UINT32 Hid = ReadUnaligned32(Bytes + ExHidOffset);
   const UINT32 Uid = ReadUnaligned32(Bytes + ExUidOffset);
   const UINT32 Cid = ReadUnaligned32(Bytes + ExCidOffset);

@@ -100,7 +100,7 @@ constexpr UINT8 SignatureTypeGuid = 2;
 
 // A RAM disk kind with a keyword of its own. Format is that keyword's text form.
 struct RamDiskKind {
-  const CHAR16* Format;
+  CheckedFormat<CHAR16, UINT64, UINT64, UINT32> Format;  // of start, end and instance
   EFI_GUID DiskType;
 };
 // Compared in this order; the first match names the node.
@@ -158,7 +158,8 @@ EFI_DEVICE_PATH_PROTOCOL* ParseGuidNode(UINT8 SubType, CHAR16* ParameterText) {
   return Node;
 }
 
-void FormatGuidNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, const CHAR16* Format) {
+void FormatGuidNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node,
+                    CheckedFormat<CHAR16, const EFI_GUID*> Format) {
   if (AppendGenericIfShort(Buffer, Node, sizeof(GuidNode))) {
     return;
   }

@@ -321,7 +321,8 @@ void EFIAPI FormatIscsiNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* 
     return;
   }
   const auto* Iscsi = reinterpret_cast<const IscsiNode*>(Node);
-  AppendText(Buffer, u"iSCSI(%a,0x%x,0x", NodeBytes(Node) + IscsiNameOffset, UINT32{Iscsi->TargetPortalGroupTag});
+  AppendText(Buffer, u"iSCSI(%a,0x%x,0x", reinterpret_cast<const CHAR8*>(NodeBytes(Node) + IscsiNameOffset),
+             UINT32{Iscsi->TargetPortalGroupTag});
   AppendHexBytes(Buffer, Iscsi->Lun, sizeof(Iscsi->Lun));
   const UINT16 LoginOption = Iscsi->LoginOption;
   AppendText(Buffer, u",%s,", (LoginOption & IscsiHeaderDigestCrc32c) != 0 ? u"CRC32C" : u"None");

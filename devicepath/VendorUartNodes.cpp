@@ -394,7 +394,8 @@ void EFIAPI FormatVendorNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL*
     return;
   }
   const UINT8* Bytes = NodeBytes(Node);
-  AppendText(Buffer, u"Ven%s(%g", TypeWord, static_cast<const VOID*>(Bytes + __builtin_offsetof(VendorNode, Guid)));
+  AppendText(Buffer, u"Ven%s(%g", TypeWord,
+             reinterpret_cast<const EFI_GUID*>(Bytes + __builtin_offsetof(VendorNode, Guid)));
   const UINTN Length = NodeLength(Node);
   if (Length != VendorDataOffset) {
     AppendText(Buffer, u",");
@@ -424,7 +425,7 @@ void EFIAPI FormatUartNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* N
   }
   constexpr CHAR16 ParityLetters[] = u"DNEOMS";
   const UINT8 Parity = Bytes[__builtin_offsetof(UartNode, Parity)];
-  AppendText(Buffer, u"%c,", UINT32{Parity < 6 ? ParityLetters[Parity] : u'x'});
+  AppendText(Buffer, u"%c,", CHAR16{Parity < 6 ? ParityLetters[Parity] : u'x'});
   constexpr const CHAR16* StopBitTexts[] = {u"D)", u"1)", u"1.5)", u"2)"};
   const UINT8 StopBits = Bytes[__builtin_offsetof(UartNode, StopBits)];
   AppendText(Buffer, u"%s", StopBits < 4 ? StopBitTexts[StopBits] : u"x)");

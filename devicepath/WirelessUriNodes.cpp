@@ -174,7 +174,7 @@ void EFIAPI FormatUriNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* No
     while (Shown < Length && Uri[Shown] != 0) {
       ++Shown;
     }
-    AppendText(Buffer, u"Uri(%.*a)", UINTN{Shown}, Uri);
+    AppendText(Buffer, u"Uri(%.*a)", UINTN{Shown}, reinterpret_cast<const CHAR8*>(Uri));
     return;
   }
   MemCopy(Scratch, Uri, Length);

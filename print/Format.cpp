@@ -473,9 +473,9 @@ void ConvertTime(Field& F, const UINT8* Time) {
     SetText8(F, NullTimeText);
     return;
   }
-  FormatWithFlags(F.Scratch, ScratchCharacters, 0, TimeLayout, UINT64{Time[TimeMonthOffset]},
-                  UINT64{Time[TimeDayOffset]}, UINT64{ReadUnaligned16(Time + TimeYearOffset)},
-                  UINT64{Time[TimeHourOffset]}, UINT64{Time[TimeMinuteOffset]});
+  FormatWithFlags(F.Scratch, ScratchCharacters, 0, TimeLayout, UINT32{Time[TimeMonthOffset]},
+                  UINT32{Time[TimeDayOffset]}, UINT32{ReadUnaligned16(Time + TimeYearOffset)},
+                  UINT32{Time[TimeHourOffset]}, UINT32{Time[TimeMinuteOffset]});
   SetText8(F, F.Scratch);
 }
 
@@ -490,7 +490,7 @@ void ConvertStatus(Field& F, EFI_STATUS Status) {
     Name = StatusNames[Status];
   }
   if (Name == nullptr) {
-    FormatWithFlags(F.Scratch, ScratchCharacters, 0, UnnamedStatusLayout, UINT64{static_cast<UINT32>(Status)});
+    FormatWithFlags(F.Scratch, ScratchCharacters, 0, UnnamedStatusLayout, static_cast<UINT32>(Status));
     Name = F.Scratch;
   }
   SetText8(F, Name);
@@ -671,7 +671,7 @@ UINTN FormatCore(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format
   return static_cast<UINTN>(Out.Position - Start) / CharSize;
 }
 
-UINTN FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, ...) {
+UINTN Unchecked::FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, ...) {
   VA_LIST Arguments;
   VA_START(Arguments, Format);
   const UINTN Result = FormatCore(Buffer, BufferSize, Flags, Format, Arguments);
@@ -679,7 +679,7 @@ UINTN FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* F
   return Result;
 }
 
-UINTN PrintToBuffer(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, ...) {
+UINTN Unchecked::PrintToBuffer(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, ...) {
   VA_LIST Arguments;
   VA_START(Arguments, Format);
   const UINTN Result = FormatCore(Buffer, BufferSize / 2, FMT_IN_UCS2 | FMT_OUT_UCS2, Format, Arguments);

@@ -7,9 +7,12 @@
 //
 // Every argument takes one 64-bit slot: a 32-bit value is the low half of its slot, and
 // a caller passes a 64-bit value wherever a directive reads 64 bits (l, L, p, r, '*').
+// The checked FormatWithFlags and PrintToBuffer below make the compiler hold every call
+// inside the project to that (print/FormatCheck.h).
 #pragma once
 
 #include "platform/Uefi.h"
+#include "print/FormatCheck.h"
 
 // The flag word. Callers set only FMT_OUT_UCS2, FMT_IN_UCS2 and FMT_COUNT_ONLY; the
 // engine clears the rest at every format character.
@@ -43,13 +46,42 @@ extern const CHAR8* const StatusNames[39];
 // in count-only mode the characters unlimited room would take, and 0 for a refused
 // call, which writes nothing at all.
 UINTN FormatCore(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, VA_LIST Arguments);
-// FormatCore with the arguments given directly.
-UINTN FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, ...);
-// UCS-2 format into a UCS-2 buffer of BufferSize bytes.
-UINTN PrintToBuffer(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, ...);
 // Length of 8-bit text: 0 for NULL, 1,000,001 for anything longer than 1,000,000.
 UINTN AsciiLength(const CHAR8* String);
 // Writes Character Count times while the position is below End; returns the position
 // after the last character written.
 UINT8* FillChars(UINT8* Buffer, UINT8* End, INTN Count, UINT16 Character, UINTN CharSize);
+}
+
+// The variadic entry points as outside callers link them (C linkage, unchecked), and as
+// tests reach them with formats made at run time.
+namespace Unchecked {
+extern "C" {
+// FormatCore with the arguments given directly.
+UINTN FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, ...);
+// UCS-2 format into a UCS-2 buffer of BufferSize bytes.
+UINTN PrintToBuffer(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, ...);
+}
+}  // namespace Unchecked
+
+// The checked front ends: the same calls, with the literal format matched against the
+// arguments at compile time. An 8-bit format goes with Flags without FMT_IN_UCS2, a
+// UCS-2 format with it.
+template <typename... Arguments>
+[[gnu::always_inline]] inline UINTN FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags,
+                                                    CheckedFormat<CHAR8, FormatCheck::NoDeduce<Arguments>...> Format,
+                                                    Arguments... Values) {
+  return Unchecked::FormatWithFlags(Buffer, BufferSize, Flags, Format.Text, Values...);
+}
+template <typename... Arguments>
+[[gnu::always_inline]] inline UINTN FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags,
+                                                    CheckedFormat<CHAR16, FormatCheck::NoDeduce<Arguments>...> Format,
+                                                    Arguments... Values) {
+  return Unchecked::FormatWithFlags(Buffer, BufferSize, Flags, Format.Text, Values...);
+}
+template <typename... Arguments>
+[[gnu::always_inline]] inline UINTN PrintToBuffer(CHAR16* Buffer, UINTN BufferSize,
+                                                  CheckedFormat<CHAR16, FormatCheck::NoDeduce<Arguments>...> Format,
+                                                  Arguments... Values) {
+  return Unchecked::PrintToBuffer(Buffer, BufferSize, Format.Text, Values...);
 }

@@ -52,7 +52,7 @@ bool Reserve(TextBuffer* Buffer, UINTN Added) {
 
 }  // namespace
 
-CHAR16* AppendText(TextBuffer* Buffer, const CHAR16* Format, ...) {
+CHAR16* Unchecked::AppendText(TextBuffer* Buffer, const CHAR16* Format, ...) {
   if (Buffer == nullptr) {
     return nullptr;
   }

@@ -34,8 +34,10 @@ UINTN Run(VOID* Buffer, UINTN Size, UINTN Flags, const VOID* Format) {
   const VOID* Z = ZeroBlock;
   // Small integers for '*' and for the integer directives come only from the zero
   // block's address: every slot is a pointer, so no directive can fault.
-  return FormatWithFlags(Buffer, Size, Flags, Format, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A,
-                         Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z);
+  // The format is the fuzzer's input, so it goes to the C entry point unchecked.
+  return Unchecked::FormatWithFlags(Buffer, Size, Flags, Format, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z,
+                                    A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z,
+                                    A, Z);
 }
 }  // namespace
 

@@ -21,9 +21,11 @@ UINT64 Ptr(const void* Pointer) { return reinterpret_cast<UINT64>(Pointer); }
 // A 32-bit argument is the low half of its slot; the high half is ignored.
 UINT64 I32(INT32 Value) { return static_cast<UINT32>(Value); }
 
+// The table's formats are built at run time, so they go to the engine's C entry point as
+// outside callers reach it, past the compile-time check.
 UINTN Call(VOID* Buffer, UINTN Size, UINTN Flags, const VOID* Format, const Args& A) {
-  return FormatWithFlags(Buffer, Size, Flags, Format, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8], A[9], A[10],
-                         A[11]);
+  return Unchecked::FormatWithFlags(Buffer, Size, Flags, Format, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8],
+                                    A[9], A[10], A[11]);
 }
 
 // Result and text together, so that one assertion checks both.
@@ -283,13 +285,13 @@ TEST(FormatCoreTest, TextsChangeWidthByLowByteAndZeroHighByte) {
   char16_t Out16[8] = {};
   EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_OUT_UCS2, "%a", Narrow), 3u);
   EXPECT_EQ(std::u16string(Out16), (std::u16string{0xE9, 0x80, u'z'}));
-  const char16_t WideFormat[] = {0x4142, u'%', u'c', 0};
-  EXPECT_EQ(FormatWithFlags(Out8, 8, FMT_IN_UCS2, WideFormat, UINT64{0x1243}), 2u);
+  static constexpr char16_t WideFormat[] = {0x4142, u'%', u'c', 0};
+  EXPECT_EQ(FormatWithFlags(Out8, 8, FMT_IN_UCS2, WideFormat, CHAR16{0x1243}), 2u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(Out8)), "BC");
-  EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_IN_UCS2 | FMT_OUT_UCS2, WideFormat, UINT64{0x1243}), 2u);
+  EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_IN_UCS2 | FMT_OUT_UCS2, WideFormat, CHAR16{0x1243}), 2u);
   EXPECT_EQ(std::u16string(Out16), (std::u16string{0x4142, 0x1243}));
   // A format character above 0xFF after '%' is no directive and writes itself.
-  const char16_t WideDirective[] = {u'%', 0x0164, 0};
+  static constexpr char16_t WideDirective[] = {u'%', 0x0164, 0};
   EXPECT_EQ(FormatWithFlags(Out16, 8, FMT_IN_UCS2 | FMT_OUT_UCS2, WideDirective), 1u);
   EXPECT_EQ(Out16[0], 0x0164);
 }
@@ -302,9 +304,12 @@ TEST(FormatCoreTest, PointerArgumentsAtOddAddressesAreReadBytewise) {
   std::memcpy(Node + 9, &DebugPortGuid, sizeof(EFI_GUID));
   std::memcpy(Node + 27, &SomeTime, sizeof(EFI_TIME));
   char16_t Out[64] = {};
-  EXPECT_EQ(FormatWithFlags(Out, 64, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%s|%g|%t", Node + 1, Node + 9, Node + 27), 58u);
+  const auto* OddText = reinterpret_cast<const CHAR16*>(Node + 1);
+  EXPECT_EQ(FormatWithFlags(Out, 64, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%s|%g|%t", OddText,
+                            reinterpret_cast<const EFI_GUID*>(Node + 9), reinterpret_cast<const EFI_TIME*>(Node + 27)),
+            58u);
   EXPECT_EQ(std::u16string(Out), u"Odd|EBA4E8D2-3858-41EC-A281-2647BA9660D0|03/07/2024  09:05");
-  EXPECT_EQ(FormatWithFlags(nullptr, 0, FMT_COUNT_ONLY, "%.2s", Node + 1), 2u);
+  EXPECT_EQ(FormatWithFlags(nullptr, 0, FMT_COUNT_ONLY, "%.2s", OddText), 2u);
 }
 
 TEST(FormatCoreTest, EveryStatusNameIsWrittenForItsCode) {
@@ -415,12 +420,13 @@ TEST(FormatCoreTest, RefusedCallsWriteNothing) {
   for (const Refusal& R : Refusals) {
     SCOPED_TRACE(R.What);
     std::vector<char16_t> Buffer(16, 0xA5A5);
-    EXPECT_EQ(FormatWithFlags(R.WithBuffer ? Buffer.data() : nullptr, R.Size, R.Flags, R.Format), 0u);
+    EXPECT_EQ(Unchecked::FormatWithFlags(R.WithBuffer ? Buffer.data() : nullptr, R.Size, R.Flags, R.Format), 0u);
     EXPECT_EQ(Buffer, std::vector<char16_t>(16, 0xA5A5));
   }
   // The limits themselves are accepted.
   LongFormat.pop_back();
-  EXPECT_EQ(FormatWithFlags(nullptr, 0, FMT_IN_UCS2 | FMT_COUNT_ONLY, LongFormat.c_str()), MaxFormatCharacters);
+  EXPECT_EQ(Unchecked::FormatWithFlags(nullptr, 0, FMT_IN_UCS2 | FMT_COUNT_ONLY, LongFormat.c_str()),
+            MaxFormatCharacters);
   std::vector<char16_t> Room(MaxFormatCharacters, 0xA5A5);
   EXPECT_EQ(FormatWithFlags(Room.data(), MaxFormatCharacters, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%a", "xy"), 2u);
   EXPECT_EQ(std::u16string(Room.data()), u"xy");
@@ -443,7 +449,7 @@ TEST(FormatCoreTest, CallerFlagBitsBeyondTheThreeAreIgnored) {
 
 TEST(FormatCoreTest, SizeOneWritesOnlyTheTerminator) {
   char16_t Buffer[2] = {0xA5A5, 0xA5A5};
-  EXPECT_EQ(FormatWithFlags(Buffer, 1, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%d", UINT64{123}), 0u);
+  EXPECT_EQ(FormatWithFlags(Buffer, 1, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%d", UINT32{123}), 0u);
   EXPECT_EQ(Buffer[0], 0);
   EXPECT_EQ(Buffer[1], 0xA5A5);
 }
@@ -452,8 +458,8 @@ TEST(FormatCoreTest, SizeOneWritesOnlyTheTerminator) {
 // room were unlimited (a size of 1 does not stop it).
 TEST(FormatCoreTest, CountOnlyIgnoresAGivenBuffer) {
   char16_t Buffer[4] = {0xA5A5, 0xA5A5, 0xA5A5, 0xA5A5};
-  EXPECT_EQ(FormatWithFlags(Buffer, 1, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, u"%d", UINT64{12345}), 5u);
-  EXPECT_EQ(FormatWithFlags(Buffer, 4, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, u"%d", UINT64{12345}), 5u);
+  EXPECT_EQ(FormatWithFlags(Buffer, 1, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, u"%d", UINT32{12345}), 5u);
+  EXPECT_EQ(FormatWithFlags(Buffer, 4, FMT_IN_UCS2 | FMT_OUT_UCS2 | FMT_COUNT_ONLY, u"%d", UINT32{12345}), 5u);
   EXPECT_EQ(std::u16string(Buffer, 4), std::u16string(4, 0xA5A5));
 }
 
@@ -461,10 +467,12 @@ TEST(FormatCoreTest, CountOnlyIgnoresAGivenBuffer) {
 // character: a later pointer argument is never read (this one would fault).
 TEST(FormatCoreTest, FullBufferStopsBeforeReadingLaterArguments) {
   const auto* Invalid = reinterpret_cast<const CHAR8*>(UINTN{1});
+  const auto* InvalidGuid = reinterpret_cast<const EFI_GUID*>(UINTN{1});
+  const auto* InvalidText = reinterpret_cast<const CHAR16*>(UINTN{1});
   char16_t Buffer[4] = {};
   EXPECT_EQ(FormatWithFlags(Buffer, 4, FMT_IN_UCS2 | FMT_OUT_UCS2, u"%a%a", "abc", Invalid), 3u);
   EXPECT_EQ(std::u16string(Buffer), u"abc");
-  EXPECT_EQ(FormatWithFlags(Buffer, 3, FMT_IN_UCS2 | FMT_OUT_UCS2, u"abc%g%s", Invalid, Invalid), 2u);
+  EXPECT_EQ(FormatWithFlags(Buffer, 3, FMT_IN_UCS2 | FMT_OUT_UCS2, u"abc%g%s", InvalidGuid, InvalidText), 2u);
   EXPECT_EQ(std::u16string(Buffer), u"ab");
 }
 
@@ -472,10 +480,10 @@ TEST(FormatCoreTest, PrintToBufferTakesItsSizeInBytes) {
   char16_t Buffer[8];
   std::fill(std::begin(Buffer), std::end(Buffer), 0xA5A5);
   // 9 bytes hold 4 characters: 3 of text and the terminator.
-  EXPECT_EQ(PrintToBuffer(Buffer, 9, u"PNP%04x", UINT64{0x0A03}), 3u);
+  EXPECT_EQ(PrintToBuffer(Buffer, 9, u"PNP%04x", UINT32{0x0A03}), 3u);
   EXPECT_EQ(std::u16string(Buffer), u"PNP");
   EXPECT_EQ(Buffer[4], 0xA5A5);
-  EXPECT_EQ(PrintToBuffer(Buffer, 16, u"PNP%04x", UINT64{0x0A03}), 7u);
+  EXPECT_EQ(PrintToBuffer(Buffer, 16, u"PNP%04x", UINT32{0x0A03}), 7u);
   EXPECT_EQ(std::u16string(Buffer), u"PNP0A03");
   EXPECT_EQ(PrintToBuffer(Buffer, 1, u"x"), 0u);  // no whole character: refused
 }
@@ -530,9 +538,9 @@ TEST(FormatCoreTest, GuidTextEqualsTheGuidLayout) {
   };
   for (const EFI_GUID& G : Guids) {
     CHAR8 Layout[40] = {};
-    FormatWithFlags(Layout, 40, 0, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", UINT64{G.Data1}, UINT64{G.Data2},
-                    UINT64{G.Data3}, UINT64{G.Data4[0]}, UINT64{G.Data4[1]}, UINT64{G.Data4[2]}, UINT64{G.Data4[3]},
-                    UINT64{G.Data4[4]}, UINT64{G.Data4[5]}, UINT64{G.Data4[6]}, UINT64{G.Data4[7]});
+    FormatWithFlags(Layout, 40, 0, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", UINT32{G.Data1}, UINT32{G.Data2},
+                    UINT32{G.Data3}, UINT32{G.Data4[0]}, UINT32{G.Data4[1]}, UINT32{G.Data4[2]}, UINT32{G.Data4[3]},
+                    UINT32{G.Data4[4]}, UINT32{G.Data4[5]}, UINT32{G.Data4[6]}, UINT32{G.Data4[7]});
     ASSERT_EQ(std::strlen(Layout), 36u);
     EXPECT_EQ(WriteGuarded(FMT_IN_UCS2 | FMT_OUT_UCS2, u"%g", 64, {Ptr(&G)}), Expect(U16(Layout)));
   }

@@ -39,7 +39,7 @@ class TextBufferTest : public PoolTest {
 };
 
 TEST_F(TextBufferTest, FirstAppendToZeroedBufferGrowsToTwiceTheTextPlusTwoCharacters) {
-  EXPECT_EQ(AppendText(&Buffer, u"Pci(0x%x,0x%x)", UINT64{0}, UINT64{0x1F}), Buffer.Text);
+  EXPECT_EQ(AppendText(&Buffer, u"Pci(0x%x,0x%x)", UINT32{0}, UINT32{0x1F}), Buffer.Text);
   ExpectHolds(u"Pci(0x0,0x1F)");
   EXPECT_EQ(Buffer.Length, 13u);
   EXPECT_EQ(Buffer.Capacity, 56u);
@@ -58,7 +58,7 @@ TEST_F(TextBufferTest, AppendsGrowOnlyWhenTheNeedExceedsCapacity) {
   CHAR16* const First = Buffer.Text;
   const size_t Allocations = SimPoolAllocationCount();
 
-  AppendText(&Buffer, u"%d", UINT64{12345});
+  AppendText(&Buffer, u"%d", UINT32{12345});
   EXPECT_EQ(Buffer.Text, First);
   EXPECT_EQ(Buffer.Capacity, 56u);
   EXPECT_EQ(SimPoolAllocationCount(), Allocations);
@@ -83,7 +83,7 @@ TEST_F(TextBufferTest, NeedEqualToCapacityDoesNotGrow) {
 
 TEST_F(TextBufferTest, TextIsTheConcatenationOfEveryPiece) {
   std::u16string Expected;
-  for (UINT64 Index = 0; Index < 200; ++Index) {
+  for (UINT32 Index = 0; Index < 200; ++Index) {
     ASSERT_NE(AppendText(&Buffer, u"/Pci(0x%x,0x%x)", Index, Index % 8), nullptr);
     Expected += U16("/Pci(0x" + HexUpper(Index) + ",0x" + HexUpper(Index % 8) + ")");
     ASSERT_EQ(Buffer.Text[Buffer.Length], 0);
@@ -94,8 +94,8 @@ TEST_F(TextBufferTest, TextIsTheConcatenationOfEveryPiece) {
 // Both passes read the arguments from the first, also those passed on the stack.
 TEST_F(TextBufferTest, BothPassesReadEveryArgumentFromTheFirst) {
   const EFI_GUID Guid = EFI_DEBUGPORT_PROTOCOL_GUID;
-  AppendText(&Buffer, u"%d,%d,%d,%d,%d,%d,%d,%d,%s,%g,%lx", UINT64{1}, UINT64{2}, UINT64{3}, UINT64{4}, UINT64{5},
-             UINT64{6}, UINT64{7}, UINT64{8}, u"eight", &Guid, UINT64{0x123456789});
+  AppendText(&Buffer, u"%d,%d,%d,%d,%d,%d,%d,%d,%s,%g,%lx", UINT32{1}, UINT32{2}, UINT32{3}, UINT32{4}, UINT32{5},
+             UINT32{6}, UINT32{7}, UINT32{8}, u"eight", &Guid, UINT64{0x123456789});
   ExpectHolds(u"1,2,3,4,5,6,7,8,eight,EBA4E8D2-3858-41EC-A281-2647BA9660D0,123456789");
 }
 
@@ -104,8 +104,8 @@ TEST_F(TextBufferTest, BothPassesReadEveryArgumentFromTheFirst) {
 TEST_F(TextBufferTest, AppendCutInTheSpareRoomIsWrittenWhole) {
   AppendText(&Buffer, u"ab");  // 2 characters: Capacity 12, room for 3 more
   ASSERT_EQ(Buffer.Capacity, 12u);
-  AppendText(&Buffer, u"%d,%d,%d,%d,%d,%d,%*d,%s", UINT64{1}, UINT64{2}, UINT64{3}, UINT64{4}, UINT64{5}, UINT64{6},
-             UINTN{3}, UINT64{7}, u"end");
+  AppendText(&Buffer, u"%d,%d,%d,%d,%d,%d,%*d,%s", UINT32{1}, UINT32{2}, UINT32{3}, UINT32{4}, UINT32{5}, UINT32{6},
+             UINTN{3}, UINT32{7}, u"end");
   ExpectHolds(u"ab1,2,3,4,5,6,  7,end");
   EXPECT_EQ(Buffer.Capacity, (2u + 2 * 19 + 2) * 2);
 }
@@ -113,7 +113,7 @@ TEST_F(TextBufferTest, AppendCutInTheSpareRoomIsWrittenWhole) {
 // A failed growth releases the earlier text and leaves the buffer empty, so nothing
 // leaks and a later append starts afresh.
 TEST_F(TextBufferTest, FailedGrowthReleasesTheTextAndEmptiesTheBuffer) {
-  ASSERT_NE(AppendText(&Buffer, u"Pci(0x%x,0x%x)", UINT64{0}, UINT64{0x1F}), nullptr);
+  ASSERT_NE(AppendText(&Buffer, u"Pci(0x%x,0x%x)", UINT32{0}, UINT32{0x1F}), nullptr);
   SimPoolFailAllocation(1);
   EXPECT_EQ(AppendText(&Buffer, u"%32a", "grows"), nullptr);
   EXPECT_EQ(Buffer.Text, nullptr);
@@ -139,7 +139,7 @@ TEST_F(TextBufferTest, FailedFirstAppendLeavesTheBufferZero) {
 TEST_F(TextBufferTest, AppendThatFitsDoesNotAllocate) {
   AppendText(&Buffer, u"%40a", "");
   SimPoolFailEvery(true);
-  EXPECT_NE(AppendText(&Buffer, u"%d", UINT64{7}), nullptr);
+  EXPECT_NE(AppendText(&Buffer, u"%d", UINT32{7}), nullptr);
   SimPoolFailEvery(false);
   ExpectHolds(std::u16string(40, u' ') + u"7");
 }
@@ -148,11 +148,11 @@ TEST_F(TextBufferTest, AppendThatFitsDoesNotAllocate) {
 // characters: up to 999,999 new characters are appended, 1,000,000 or more fail like
 // a failed growth (earlier text released, buffer empty, NULL).
 TEST_F(TextBufferTest, AppendAtTheEngineLimitIsRefusedLikeAFailedGrowth) {
-  ASSERT_NE(AppendText(&Buffer, u"%*d", UINTN{999999}, UINT64{1}), nullptr);
+  ASSERT_NE(AppendText(&Buffer, u"%*d", UINTN{999999}, UINT32{1}), nullptr);
   EXPECT_EQ(Buffer.Length, 999999u);
   EXPECT_EQ(Buffer.Text[999998], u'1');
   EXPECT_EQ(Buffer.Capacity, (999999u * 2 + 2) * 2);
-  EXPECT_EQ(AppendText(&Buffer, u"%*d", UINTN{1000000}, UINT64{1}), nullptr);
+  EXPECT_EQ(AppendText(&Buffer, u"%*d", UINTN{1000000}, UINT32{1}), nullptr);
   EXPECT_EQ(Buffer.Text, nullptr);
   EXPECT_EQ(Buffer.Length, 0u);
   EXPECT_EQ(Buffer.Capacity, 0u);
@@ -163,7 +163,7 @@ TEST_F(TextBufferTest, NullBufferOrFormatWritesNothing) {
   EXPECT_EQ(AppendText(nullptr, u"abc"), nullptr);
   // A NULL format is a refused format: nothing is added.
   AppendText(&Buffer, u"abc");
-  EXPECT_EQ(AppendText(&Buffer, nullptr), Buffer.Text);
+  EXPECT_EQ(Unchecked::AppendText(&Buffer, nullptr), Buffer.Text);
   ExpectHolds(u"abc");
 }
 
