@@ -84,7 +84,7 @@ TEST_F(BootCommandTest, ShowOfMakeGivesBackWhatWentIn) {
            "\nOptionalDataText: root=/dev/sda2 quiet\n"},
       // Two instances, a description outside ASCII and one with a tab (shown escaped).
       {{"--description", "Caf\xc3\xa9\tnet", "--path", PxePath + std::string(",") + DiskPath},
-       std::string("Attributes: 0x00000001 (active)\nDescription: Caf\xc3\xa9\\u0009net\nPath: ") + PxePath + "," +
+       std::string("Attributes: 0x00000001 (active)\nDescription: Caf\xc3\xa9^{0009}net\nPath: ") + PxePath + "," +
            DiskPath + "\nOptionalData: none\n"},
   };
   for (const Row& Test : Rows) {

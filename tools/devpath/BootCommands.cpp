@@ -40,7 +40,7 @@ constexpr char ListHelp[] =
     "FLAGS is active or inactive, then ,hidden ,current ,next ,unordered where they apply.\n"
     "PATHS is the text of each device path of the option, separated by ' | '.\n"
     "OPTIONAL_DATA is empty, \"TEXT\" when it is UCS-2 text (printable ASCII, maybe\n"
-    "ending with one NUL) or else hex. Control characters in texts show as \\uXXXX.\n"
+    "ending with one NUL) or else hex. Control characters in texts show as ^{XXXX}.\n"
     "An entry that cannot be read is the line 'Boot####<TAB>error<TAB>MESSAGE'; the\n"
     "others are still listed.\n"
     "\n"

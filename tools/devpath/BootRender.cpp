@@ -14,21 +14,10 @@ std::string Hex32(uint32_t Value) {
 }
 
 // Text for one tab-separated field or line: control characters (tab and line ends
-// among them) are written as \uXXXX so that one entry stays one line.
-std::string DisplayText(std::u16string_view Text) {
-  std::u16string Shown;
-  Shown.reserve(Text.size());
-  for (const char16_t Unit : Text) {
-    if (Unit < 0x20 || Unit == 0x7F) {
-      char Escape[7];
-      std::snprintf(Escape, sizeof(Escape), "\\u%04x", unsigned{Unit});
-      Shown.append(Escape, Escape + 6);
-    } else {
-      Shown.push_back(Unit);
-    }
-  }
-  return Ucs2ToUtf8(Shown);
-}
+// among them) are escaped as in path texts (^{0009}), so that one entry stays one line.
+// Path texts come escaped from DecodePath.
+std::string DisplayText(std::u16string_view Text) { return Ucs2ToUtf8(EscapeControls(Text)); }
+std::string PathDisplayText(std::u16string_view Path) { return Ucs2ToUtf8(Path); }
 
 // A JSON string: printable ASCII as it is, every other UCS-2 code unit as \uXXXX, so the
 // output is ASCII and keeps every code unit (surrogate pairs read back as one character).
@@ -140,7 +129,7 @@ std::string BootListText(const BootList& List) {
     if (!Entry.InBootOrder) Out += ",unordered";
     Out += "\t" + DisplayText(Decoded.Option.Description) + "\t";
     for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
-      Out += (Index == 0 ? "" : " | ") + DisplayText(Decoded.PathTexts[Index]);
+      Out += (Index == 0 ? "" : " | ") + PathDisplayText(Decoded.PathTexts[Index]);
     }
     Out += "\t" + OptionalDataField(Decoded.Option.OptionalData) + "\n";
   }
@@ -185,7 +174,7 @@ std::string LoadOptionText(const ShownLoadOption& Shown) {
   const LoadOption& Option = Decoded.Option;
   Out += "Attributes: " + Hex32(Option.Attributes) + " (" + AttributeWords(Option.Attributes) + ")\n";
   Out += "Description: " + DisplayText(Option.Description) + "\n";
-  for (const std::u16string& Path : Decoded.PathTexts) Out += "Path: " + DisplayText(Path) + "\n";
+  for (const std::u16string& Path : Decoded.PathTexts) Out += "Path: " + PathDisplayText(Path) + "\n";
   Out += "OptionalData: " + (Option.OptionalData.empty() ? std::string("none") : HexOf(Option.OptionalData)) + "\n";
   if (const std::optional<std::u16string> Text = OptionalDataText(Option.OptionalData)) {
     Out += "OptionalDataText: " + DisplayText(*Text) + "\n";
