@@ -12,8 +12,8 @@
 // (nullptr also serves for the texts, g and t: the engine prints their NULL texts).
 // A mismatch, a directive without its argument or an argument without its directive
 // stops the build in a function whose name says what is wrong, for example
-//   in call to 'FormatDirective_l_L_p_TakesA64BitValue(&u"Fibre(0x%lx)"[7], 1)'
-// (the directive at offset 7 of the format, for argument 1). The object holds only the
+//   in call to 'FormatDirective_l_L_p_TakesA64BitValue(&u"Fibre(0x%lx)"[8], 1)'
+// (the directive at offset 8 of the format, for argument 1). The object holds only the
 // format's address, so the front ends cost nothing once inlined.
 //
 // Freestanding: no library header; the few type tests needed are written out here.
