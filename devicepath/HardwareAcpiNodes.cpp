@@ -236,8 +236,11 @@ EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseAcpiNode(CHAR16* ParameterText) {
   if (Node == nullptr) {
     return nullptr;
   }
-  // Always an identifier text: 0x12340443 is read as the letters "0x1" and product 2340443.
-  WriteUnaligned32(NodeBytes(Node) + HidOffset, EisaIdFromText(Hid));
+  // The formatter writes an HID outside PNP as a number (Acpi(0x12340443,0x2)), so a
+  // parameter that begins with 0x or 0X is read back as one; any other is an identifier.
+  const bool Numeric = Hid[0] == u'0' && (Hid[1] == u'x' || Hid[1] == u'X');
+  const UINT32 HidValue = Numeric ? static_cast<UINT32>(ParseNumber(Hid)) : EisaIdFromText(Hid);
+  WriteUnaligned32(NodeBytes(Node) + HidOffset, HidValue);
   StoreNumber32(Node, UidOffset, Uid);
   return Node;
 }

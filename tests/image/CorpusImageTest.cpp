@@ -198,6 +198,7 @@ const ParseCase ParseCorpus[] = {
     {u"Acpi", u"PNP0A05,0"},
     {u"Acpi", u"ABC1234,2"},
     {u"Acpi", u"0x12340443,2"},
+    {u"Acpi", u"0X123456789,1"},
     {u"Acpi", u"PNP0301,0x7"},
     {u"Acpi", u"PN"},
     {u"Acpi", u""},
@@ -791,6 +792,7 @@ TEST_F(ImageCorpus, ImageWritesTheDocumentedTexts) {
        "01 03 18 00 0B 00 00 00 00 00 00 E0 00 00 00 00 FF FF FF EF 00 00 00 00",
        u"MemoryMapped(0xB,0xE0000000,0xEFFFFFFF)"},
       {u"PciRoot", u"0", "02 01 0C 00 D0 41 03 0A 00 00 00 00", u"PciRoot(0x0)"},
+      {u"Acpi", u"0x12340443,0x2", "02 01 0C 00 43 04 34 12 02 00 00 00", u"Acpi(0x12340443,0x2)"},
       {u"AcpiAdr", u"0x80010100,0x80010200", "02 03 0C 00 00 01 01 80 00 02 01 80", u"AcpiAdr(0x80010100,0x80010200)"},
       {u"HardwarePath", u"0x5,0011", "01 05 06 00 00 11", u"HardwarePath(0x5,0011)"},
   };

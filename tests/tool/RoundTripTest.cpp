@@ -141,8 +141,6 @@ TEST_F(RoundTripTest, DocumentedNonRoundTrips) {
       {"030c1b00 c0a80002 c0a80001 0100 0200 0600 00 00000000 00000000 7fff0400",
        "IPv4(192.168.0.1,TCP,DHCP,192.168.0.2,0.0.0.0,0.0.0.0)",
        "030c1b00 c0a80002 c0a80001 0000 0000 0600 00 00000000 00000000 7fff0400", "the ports are not written"},
-      {"02010c00 43043412 02000000 7fff0400", "Acpi(0x12340443,0x2)", "02010c00 11434304 02000000 7fff0400",
-       "a numeric HID is read as an EISA identifier text"},
       {"03101000 0300 0100 0200 4100 2c00 4200 7fff0400", "UsbWwid(0x1,0x2,0x3,\"A,B\")",
        "03100e00 0300 0100 0200 2200 4100 7fff0400", "a comma in the serial number ends the parameter"},
       {"04040c00 61002f00 62000000 7fff0400", "a/b", "04040800 61000000 04040800 62000000 7fff0400",

@@ -76,7 +76,6 @@ TEST_F(HardwareAcpiNodesTest, TextsBuildTheirNodes) {
       {"ParallelPort(0x100000003)", "02 01 0C 00 D0 41 01 04 03 00 00 00"},
       {"Acpi(pnp0501,1)", "02 01 0C 00 D0 41 01 05 01 00 00 00"},
       {"Acpi(ABC1234,2)", "02 01 0C 00 43 04 34 12 02 00 00 00"},
-      {"Acpi(0x12340443,2)", "02 01 0C 00 11 43 43 04 02 00 00 00"},  // read as letters "0x1"
       {"AcpiExp(PNP0A03,0,MYUID)", "02 02 18 00 D0 41 03 0A 00 00 00 00 00 00 00 00 00 4D 59 55 49 44 00 00"},
       {"AcpiExp(PNP0A08,PNP0A03,U)", "02 02 14 00 D0 41 08 0A 00 00 00 00 D0 41 03 0A 00 55 00 00"},
       {"AcpiExp(PNP0A08,0A03,U)", "02 02 14 00 D0 41 08 0A 00 00 00 00 00 00 00 00 00 55 00 00"},
@@ -177,6 +176,8 @@ TEST_F(HardwareAcpiNodesTest, CanonicalTextsReadBackToThemselves) {
       "Ctrl(0x5)",
       "BMC(0x1,0x100)",
       "Acpi(PNP0A05,0x1)",
+      "Acpi(0x12340443,0x2)",
+      "Acpi(0x0A0341D1,0x2)",
       "PciRoot(0x1)",
       "PcieRoot(0x2)",
       "Floppy(0x0)",
@@ -195,15 +196,14 @@ TEST_F(HardwareAcpiNodesTest, CanonicalTextsReadBackToThemselves) {
     ASSERT_TRUE(Node.has_value()) << Text;
     EXPECT_EQ(FormatNode(*Node), Text);
   }
-  // Documented non-round-trips: the shortcut keywords win over Acpi, and an HID
-  // outside PNP is written as a number that Acpi reads as letters.
+  // Documented non-round-trips: the shortcut keywords win over Acpi, and an identifier
+  // text outside PNP is written as a number.
   struct Pair {
     const char* Text;
     const char* Written;
   } Pairs[] = {
       {"Acpi(PNP0A03,0)", "PciRoot(0x0)"},
       {"Acpi(ABC1234,2)", "Acpi(0x12340443,0x2)"},
-      {"Acpi(0x12340443,0x2)", "Acpi(0x04434311,0x2)"},
       {"BMC(1,F0000)", "BMC(0x1,0xF0000)"},
       {"AcpiEx(PNP0A03,0,0x0,,,)", "AcpiEx(PNP0A03,P@@0000,0x0,,,)"},
       {"AcpiAdr(1,,2)", "AcpiAdr(0x1)"},
@@ -212,6 +212,44 @@ TEST_F(HardwareAcpiNodesTest, CanonicalTextsReadBackToThemselves) {
     std::optional<Bytes> Node = ParseNodeText(P.Text);
     ASSERT_TRUE(Node.has_value()) << P.Text;
     EXPECT_EQ(FormatNode(*Node), P.Written) << P.Text;
+  }
+}
+
+// An HID outside PNP is written as a number; Acpi reads a parameter that begins with
+// 0x or 0X as that number (its low 32 bits), so the node comes back unchanged. Any
+// other parameter, even one that is all digits, stays an identifier text.
+TEST_F(HardwareAcpiNodesTest, AcpiReadsANumericHidBack) {
+  struct Case {
+    const char* Text;
+    const char* Node;
+    const char* Written;
+  } Cases[] = {
+      {"Acpi(0x12340443,2)", "02 01 0C 00 43 04 34 12 02 00 00 00", "Acpi(0x12340443,0x2)"},
+      {"Acpi(0X12340443,0x2)", "02 01 0C 00 43 04 34 12 02 00 00 00", "Acpi(0x12340443,0x2)"},
+      {"Acpi(0x0A0341D1,0x2)", "02 01 0C 00 D1 41 03 0A 02 00 00 00", "Acpi(0x0A0341D1,0x2)"},
+      {"Acpi(0x00000000,0x0)", "02 01 0C 00 00 00 00 00 00 00 00 00", "Acpi(0x00000000,0x0)"},
+      {"Acpi(0x1,0)", "02 01 0C 00 01 00 00 00 00 00 00 00", "Acpi(0x00000001,0x0)"},
+      {"Acpi(0xffffffff,0)", "02 01 0C 00 FF FF FF FF 00 00 00 00", "Acpi(0xFFFFFFFF,0x0)"},
+      {"Acpi(0x,0)", "02 01 0C 00 00 00 00 00 00 00 00 00", "Acpi(0x00000000,0x0)"},
+      // The low 32 bits of a wider number; an overflow reads as all ones.
+      {"Acpi(0x123456789,0)", "02 01 0C 00 89 67 45 23 00 00 00 00", "Acpi(0x23456789,0x0)"},
+      {"Acpi(0x10000000000000000,0)", "02 01 0C 00 FF FF FF FF 00 00 00 00", "Acpi(0xFFFFFFFF,0x0)"},
+      // A PNP number is the same node as its identifier text and takes its short form.
+      {"Acpi(0x0A0341D0,0)", "02 01 0C 00 D0 41 03 0A 00 00 00 00", "PciRoot(0x0)"},
+      {"Acpi(0x0A0541D0,1)", "02 01 0C 00 D0 41 05 0A 01 00 00 00", "Acpi(PNP0A05,0x1)"},
+      // Not 0x at the very start: an identifier text, letters first.
+      {"Acpi(00x12340443,2)", "02 01 0C 00 18 42 43 04 02 00 00 00", "Acpi(0x04434218,0x2)"},
+      {"Acpi( 0x1234,2)", "02 01 0C 00 18 02 34 12 02 00 00 00", "Acpi(0x12340218,0x2)"},
+      {"Acpi(12340443,2)", "02 01 0C 00 53 46 43 04 02 00 00 00", "Acpi(0x04434653,0x2)"},
+  };
+  for (const Case& C : Cases) {
+    std::optional<Bytes> Node = ParseNodeText(C.Text);
+    ASSERT_TRUE(Node.has_value()) << C.Text;
+    EXPECT_EQ(HexText(*Node), HexText(HexBytes(C.Node))) << C.Text;
+    EXPECT_EQ(FormatNode(*Node), C.Written) << C.Text;
+    std::optional<Bytes> Again = ParseNodeText(C.Written);
+    ASSERT_TRUE(Again.has_value()) << C.Written;
+    EXPECT_EQ(HexText(*Again), HexText(*Node)) << C.Written << " reads back to the same node";
   }
 }
 
