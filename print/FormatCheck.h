@@ -150,48 +150,49 @@ void FormatCallDoesNotMatchItsArguments();
 // from 1. A null Directive never happens; the test only keeps these usable in a
 // constant expression at all.
 template <typename Char>
-constexpr void FormatDirective_d_u_x_X_TakesAnIntegerOfAtMost32Bits(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_d_u_x_X_TakesAnIntegerOfAtMost32Bits(const Char* Directive,
+                                                                    [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_l_L_p_TakesA64BitValue(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_l_L_p_TakesA64BitValue(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_Star_TakesAUintnWidth(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_Star_TakesAUintnWidth(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_r_TakesAnEfiStatus(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_r_TakesAnEfiStatus(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_c_TakesAChar16(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_c_TakesAChar16(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_s_S_TakesUcs2Text(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_s_S_TakesUcs2Text(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_a_TakesEightBitText(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_a_TakesEightBitText(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_g_TakesAnEfiGuidPointer(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_g_TakesAnEfiGuidPointer(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_t_TakesAnEfiTimePointer(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_t_TakesAnEfiTimePointer(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 template <typename Char>
-constexpr void FormatDirective_HasNoArgument(const Char* Directive, UINTN Argument) {
+constexpr void FormatDirective_HasNoArgument(const Char* Directive, [[maybe_unused]] UINTN Argument) {
   if (Directive != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 // Format points at the format's first character.
 template <typename Char>
-constexpr void FormatArgument_HasNoDirective(const Char* Format, UINTN Argument) {
+constexpr void FormatArgument_HasNoDirective(const Char* Format, [[maybe_unused]] UINTN Argument) {
   if (Format != nullptr) FormatCallDoesNotMatchItsArguments();
 }
 

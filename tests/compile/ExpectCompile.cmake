@@ -1,8 +1,11 @@
 # Compiles one case of a compile-time check and judges the result:
 #   cmake -DCOMPILER=c++ -DFLAGS="..." -DSOURCE=file -DCASE=n [-DEXPECT=regex] -P ExpectCompile.cmake
-# Without EXPECT the case must compile; with it, the compiler must refuse the case and
-# its diagnostic must match EXPECT.
+# Without EXPECT the case must compile without a warning; with it, the compiler must
+# refuse the case and its diagnostic must match EXPECT.
 separate_arguments(FLAG_LIST UNIX_COMMAND "${FLAGS}")
+if("${EXPECT}" STREQUAL "")
+  list(APPEND FLAG_LIST -Werror)
+endif()
 execute_process(
   COMMAND ${COMPILER} ${FLAG_LIST} -DCASE=${CASE} -fsyntax-only ${SOURCE}
   RESULT_VARIABLE Result

@@ -17,8 +17,8 @@ struct Row {
                             const CHAR8* Narrow, const VOID* Bytes) {
 #if CASE == 0
   // Narrow integers for the 32-bit directives, 64-bit ones for l, L, p, r and '*'.
-  AppendText(Buffer, u"%d %u %x %X %02x %-4d %+d % d %,d", Byte, Word, Value, INT32{-1}, CHAR8{'a'}, INT16{-2},
-             INT8{3}, UINT32{4}, Value);
+  AppendText(Buffer, u"%d %u %x %X %02x %-4d %+d % d %,d", Byte, Word, Value, INT32{-1}, CHAR8{'a'}, INT16{-2}, INT8{3},
+             UINT32{4}, Value);
   AppendText(Buffer, u"%ld %lu %lx %LX %016lx %p %p %r", INT64{-1}, Wide, UINTN{5}, Wide, Wide, Wide, Bytes, Wide);
   AppendText(Buffer, u"%*d %.*s %-*.*a", UINTN{4}, Value, UINTN{2}, Text, UINTN{6}, UINTN{3}, Narrow);
   AppendText(Buffer, u"%c %s %S %a %g %t", CHAR16{u'x'}, Text, u"literal", "literal", Guid, Time);
