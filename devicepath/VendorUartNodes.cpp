@@ -139,7 +139,7 @@ using ShortFormWriter = BOOLEAN (*)(TextBuffer* Buffer, const UINT8* Node);
 
 struct KnownVendorGuid {
   EFI_GUID Guid;
-  UINTN MinLength;        // the short form reads the node up to here
+  UINTN Length;           // the node's whole layout; the short form carries no more
   const CHAR16* Keyword;  // bare short form "Keyword()" when Writer is NULL
   ShortFormWriter Writer;
 };
@@ -227,15 +227,16 @@ BOOLEAN AppendSas(TextBuffer* Buffer, const UINT8* Node) {
 }
 
 // The short form of a recognised messaging vendor node; FALSE when the node has none
-// (unknown GUID, too short for its fields, or contents without a keyword).
+// (unknown GUID, a Length other than its layout's, or contents without a keyword).
 BOOLEAN AppendShortForm(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node) {
   const UINT8* Bytes = NodeBytes(Node);
   for (const KnownVendorGuid& Known : KnownVendorGuids) {
     if (!GuidMatches(Bytes + __builtin_offsetof(VendorNode, Guid), Known.Guid)) {
       continue;
     }
-    // A terminal or debug-port node with vendor data still gets the bare form.
-    if (NodeLength(Node) < Known.MinLength) {
+    // A shorter node lacks the fields; a longer one has bytes the short form would
+    // drop. Either is written in the vendor form, which keeps every byte.
+    if (NodeLength(Node) != Known.Length) {
       return FALSE;
     }
     if (Known.Writer == nullptr) {

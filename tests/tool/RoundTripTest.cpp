@@ -136,8 +136,6 @@ TEST_F(RoundTripTest, DocumentedNonRoundTrips) {
        "030a1800 9d9a49372f54894ca02635da142094e4 02000000 7fff0400", "only bits 0-1 of the flow control map count"},
       {"03180700 612c62 7fff0400", "Uri(a,b)", "03180500 61 7fff0400", "the URI parser stops at a comma"},
       {"031f0500 00 7fff0400", "Dns()", nullptr, "a DNS node without an entry"},
-      {"030a1600 5347c1e0bef9d2119a0c0090273fc14d abcd 7fff0400", "VenPcAnsi()",
-       "030a1400 5347c1e0bef9d2119a0c0090273fc14d 7fff0400", "a terminal short form drops vendor data"},
       {"030c1b00 c0a80002 c0a80001 0100 0200 0600 00 00000000 00000000 7fff0400",
        "IPv4(192.168.0.1,TCP,DHCP,192.168.0.2,0.0.0.0,0.0.0.0)",
        "030c1b00 c0a80002 c0a80001 0000 0000 0600 00 00000000 00000000 7fff0400", "the ports are not written"},

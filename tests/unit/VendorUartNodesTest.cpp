@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "NodeTestSupport.h"
 #include "devicepath/NodeSupport.h"
 #include "devicepath/VendorUartNodes.h"
@@ -168,7 +170,6 @@ TEST_F(VendorUartNodesTest, NodesAreWrittenAsText) {
   } Cases[] = {
       {VendorBytes(3, 10, PcAnsi), false, "VenMsg(E0C14753-F9BE-11D2-9A0C-0090273FC14D)"},
       {VendorBytes(3, 10, PcAnsi), true, "VenPcAnsi()"},
-      {VendorBytes(3, 10, PcAnsi, "AB"), true, "VenPcAnsi()"},  // the short form ignores the data
       {VendorBytes(1, 4, PcAnsi), true, "VenHw(E0C14753-F9BE-11D2-9A0C-0090273FC14D)"},
       {VendorBytes(4, 3, PcAnsi, "00"), true, "VenMedia(E0C14753-F9BE-11D2-9A0C-0090273FC14D,00)"},
       {VendorBytes(3, 10, Vt100), true, "VenVt100()"},
@@ -184,7 +185,6 @@ TEST_F(VendorUartNodesTest, NodesAreWrittenAsText) {
       {VendorBytes(3, 10, FlowControl, "02000000"), true, "UartFlowCtrl(XonXoff)"},
       {VendorBytes(3, 10, FlowControl, "04000000"), true, "UartFlowCtrl(None)"},  // only bits 0-1 count
       {VendorBytes(3, 10, FlowControl, "FEFFFFFF"), true, "UartFlowCtrl(XonXoff)"},
-      {VendorBytes(3, 10, FlowControl, "01000000AA"), true, "UartFlowCtrl(Hardware)"},
       {VendorBytes(3, 10, FlowControl, "02000000"), false, "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4,02000000)"},
       // A map of 3 has no keyword: the vendor form keeps the node in the text.
       {VendorBytes(3, 10, FlowControl, "03000000"), true, "VenMsg(37499A9D-542F-4C89-A026-35DA142094E4,03000000)"},
@@ -219,6 +219,58 @@ TEST_F(VendorUartNodesTest, NodesAreWrittenAsText) {
       // Inside a path a node may start at any address; the fields are read unaligned.
       EXPECT_EQ(FormatNodeAtOddAddress(C.Node, DisplayOnly, C.AllowShortcuts), C.Text) << HexText(C.Node);
     }
+  }
+}
+
+// The vendor form's text of a messaging vendor node with data.
+std::string VendorForm(const char* Guid, const Bytes& Data) {
+  std::string Digits = HexText(Data);
+  Digits.erase(std::remove(Digits.begin(), Digits.end(), ' '), Digits.end());
+  return "VenMsg(" + std::string(Guid) + "," + Digits + ")";
+}
+
+// A recognised GUID takes its short form only when Length is exactly its layout's: a
+// longer node would lose its extra bytes in the short form, a shorter one lacks the
+// fields. Either is written in the vendor form, which reads back to the same bytes.
+TEST_F(VendorUartNodesTest, ShortFormsOnlyAtTheirLayoutLength) {
+  struct Case {
+    const char* Guid;
+    const char* Data;  // exactly the layout's
+    const char* ShortForm;
+  } Cases[] = {
+      {PcAnsi, "", "VenPcAnsi()"},
+      {Vt100, "", "VenVt100()"},
+      {Vt100Plus, "", "VenVt100Plus()"},
+      {Utf8, "", "VenUtf8()"},
+      {DebugPort, "", "DebugPort()"},
+      {FlowControl, "01000000", "UartFlowCtrl(Hardware)"},
+      {Sas, "09000000 D4C3B2A100C50050 0100000000000000 0100 0200",
+       "SAS(0x5000C500A1B2C3D4,0x1,0x2,SAS,Internal,Direct,0,0x9)"},
+  };
+  for (const Case& C : Cases) {
+    const Bytes Exact = VendorBytes(3, 10, C.Guid, C.Data);
+    EXPECT_EQ(FormatNode(Exact, false, true), C.ShortForm) << C.Guid;
+    std::optional<Bytes> Back = ParseNodeText(C.ShortForm);
+    ASSERT_TRUE(Back.has_value()) << C.ShortForm;
+    EXPECT_EQ(HexText(*Back), HexText(Exact)) << C.ShortForm;
+    // One extra byte, two, and a long run: every one of them stays in the text.
+    for (const char* Extra : {"AB", "0001", "00112233445566778899AABBCCDDEEFF"}) {
+      const Bytes Longer = VendorBytes(3, 10, C.Guid, std::string(C.Data) + Extra);
+      const std::string Text = FormatNode(Longer, false, true);
+      EXPECT_EQ(Text, VendorForm(C.Guid, Bytes(Longer.begin() + 20, Longer.end())))
+          << C.ShortForm << " + " << Extra;
+      std::optional<Bytes> Again = ParseNodeText(Text);
+      ASSERT_TRUE(Again.has_value()) << Text;
+      EXPECT_EQ(HexText(*Again), HexText(Longer)) << Text;
+    }
+    // One byte short of the layout (the terminal and debug-port forms have none to spare).
+    if (std::string(C.Data).empty()) continue;
+    const Bytes Shorter = Truncated(Exact, Exact.size() - 1);
+    const std::string Text = FormatNode(Shorter, false, true);
+    EXPECT_EQ(Text, VendorForm(C.Guid, Bytes(Shorter.begin() + 20, Shorter.end())));
+    std::optional<Bytes> Again = ParseNodeText(Text);
+    ASSERT_TRUE(Again.has_value()) << Text;
+    EXPECT_EQ(HexText(*Again), HexText(Shorter)) << Text;
   }
 }
 
