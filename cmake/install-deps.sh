@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing, so it is
 # quick when everything is there already. Run as root (or through sudo).
 set -euo pipefail
-packages=(cmake ninja-build clang lld g++ libgtest-dev libbenchmark-dev libclang-rt-14-dev)
+packages=(cmake ninja-build clang lld g++ libgtest-dev libbenchmark-dev libclang-rt-14-dev
+          qemu-system-x86 u-boot-qemu mtools dosfstools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -47,6 +47,7 @@ inline constexpr EFI_STATUS EFI_UNSUPPORTED = EFI_ERROR_BIT | 3;
 inline constexpr EFI_STATUS EFI_BAD_BUFFER_SIZE = EFI_ERROR_BIT | 4;
 inline constexpr EFI_STATUS EFI_BUFFER_TOO_SMALL = EFI_ERROR_BIT | 5;
 inline constexpr EFI_STATUS EFI_NOT_READY = EFI_ERROR_BIT | 6;
+inline constexpr EFI_STATUS EFI_DEVICE_ERROR = EFI_ERROR_BIT | 7;
 inline constexpr EFI_STATUS EFI_OUT_OF_RESOURCES = EFI_ERROR_BIT | 9;
 inline constexpr EFI_STATUS EFI_NOT_FOUND = EFI_ERROR_BIT | 14;
 inline constexpr EFI_STATUS EFI_TIMEOUT = EFI_ERROR_BIT | 18;
@@ -106,12 +107,23 @@ enum EFI_INTERFACE_TYPE : UINT32 {
   EFI_NATIVE_INTERFACE = 0,
 };
 
-// The boot services this driver calls. Every other slot keeps its place as an
-// untyped pointer: the driver never calls them, but their positions fix the offsets.
+enum EFI_LOCATE_SEARCH_TYPE : UINT32 {
+  AllHandles = 0,
+  ByRegisterNotify = 1,
+  ByProtocol = 2,
+};
+
+// The boot services this driver calls, and the three lookups the firmware tests'
+// applications use to find it. Every other slot keeps its place as an untyped pointer:
+// nothing here calls them, but their positions fix the offsets.
 using EFI_ALLOCATE_POOL = EFI_STATUS(EFIAPI*)(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** Buffer);
 using EFI_FREE_POOL = EFI_STATUS(EFIAPI*)(VOID* Buffer);
 using EFI_INSTALL_PROTOCOL_INTERFACE = EFI_STATUS(EFIAPI*)(EFI_HANDLE* Handle, const EFI_GUID* Protocol,
                                                           EFI_INTERFACE_TYPE InterfaceType, VOID* Interface);
+using EFI_HANDLE_PROTOCOL = EFI_STATUS(EFIAPI*)(EFI_HANDLE Handle, const EFI_GUID* Protocol, VOID** Interface);
+using EFI_LOCATE_HANDLE_BUFFER = EFI_STATUS(EFIAPI*)(EFI_LOCATE_SEARCH_TYPE SearchType, const EFI_GUID* Protocol,
+                                                    VOID* SearchKey, UINTN* NoHandles, EFI_HANDLE** Buffer);
+using EFI_LOCATE_PROTOCOL = EFI_STATUS(EFIAPI*)(const EFI_GUID* Protocol, VOID* Registration, VOID** Interface);
 using EFI_UNUSED_SERVICE = VOID*;
 
 struct EFI_BOOT_SERVICES {
@@ -136,7 +148,7 @@ struct EFI_BOOT_SERVICES {
   EFI_INSTALL_PROTOCOL_INTERFACE InstallProtocolInterface;
   EFI_UNUSED_SERVICE ReinstallProtocolInterface;
   EFI_UNUSED_SERVICE UninstallProtocolInterface;
-  EFI_UNUSED_SERVICE HandleProtocol;
+  EFI_HANDLE_PROTOCOL HandleProtocol;
   VOID* Reserved;
   EFI_UNUSED_SERVICE RegisterProtocolNotify;
   EFI_UNUSED_SERVICE LocateHandle;
@@ -161,8 +173,8 @@ struct EFI_BOOT_SERVICES {
   EFI_UNUSED_SERVICE OpenProtocolInformation;
   // Library services
   EFI_UNUSED_SERVICE ProtocolsPerHandle;
-  EFI_UNUSED_SERVICE LocateHandleBuffer;
-  EFI_UNUSED_SERVICE LocateProtocol;
+  EFI_LOCATE_HANDLE_BUFFER LocateHandleBuffer;
+  EFI_LOCATE_PROTOCOL LocateProtocol;
   EFI_UNUSED_SERVICE InstallMultipleProtocolInterfaces;
   EFI_UNUSED_SERVICE UninstallMultipleProtocolInterfaces;
   // CRC services
@@ -175,6 +187,9 @@ struct EFI_BOOT_SERVICES {
 static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, AllocatePool) == 0x40);
 static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, FreePool) == 0x48);
 static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, InstallProtocolInterface) == 0x80);
+static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, HandleProtocol) == 0x98);
+static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, LocateHandleBuffer) == 0x138);
+static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, LocateProtocol) == 0x140);
 static_assert(__builtin_offsetof(EFI_BOOT_SERVICES, CreateEventEx) == 0x170);
 static_assert(sizeof(EFI_BOOT_SERVICES) == 0x178);
 
@@ -221,6 +236,43 @@ static_assert(sizeof(EFI_DEBUGPORT_PROTOCOL) == 32);
 // EBA4E8D2-3858-41EC-A281-2647BA9660D0
 inline constexpr EFI_GUID EFI_DEBUGPORT_PROTOCOL_GUID = {
     0xEBA4E8D2, 0x3858, 0x41EC, {0xA2, 0x81, 0x26, 0x47, 0xBA, 0x96, 0x60, 0xD0}};
+
+// Loaded image protocol (UEFI specification, "EFI Loaded Image Protocol"): what the
+// firmware knows of a loaded image. The firmware tests read ImageCodeType, which is
+// EfiBootServicesCode for a boot-service driver.
+struct EFI_LOADED_IMAGE_PROTOCOL {
+  UINT32 Revision;
+  EFI_HANDLE ParentHandle;
+  EFI_SYSTEM_TABLE* SystemTable;
+  EFI_HANDLE DeviceHandle;
+  VOID* FilePath;
+  VOID* Reserved;
+  UINT32 LoadOptionsSize;
+  VOID* LoadOptions;
+  VOID* ImageBase;
+  UINT64 ImageSize;
+  EFI_MEMORY_TYPE ImageCodeType;
+  EFI_MEMORY_TYPE ImageDataType;
+  VOID* Unload;
+};
+static_assert(__builtin_offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageBase) == 64);
+static_assert(__builtin_offsetof(EFI_LOADED_IMAGE_PROTOCOL, ImageCodeType) == 80);
+static_assert(sizeof(EFI_LOADED_IMAGE_PROTOCOL) == 96);
+
+// 5B1B31A1-9562-11D2-8E3F-00A0C969723B
+inline constexpr EFI_GUID EFI_LOADED_IMAGE_PROTOCOL_GUID = {
+    0x5B1B31A1, 0x9562, 0x11D2, {0x8E, 0x3F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
+
+// Simple text output protocol (UEFI specification), as far as the firmware tests'
+// applications use it: OutputString writes a UCS-2 text to the console.
+struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL;
+using EFI_TEXT_STRING = EFI_STATUS(EFIAPI*)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const CHAR16* String);
+struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
+  VOID* Reset;
+  EFI_TEXT_STRING OutputString;
+  // The remaining members are never called here.
+};
+static_assert(__builtin_offsetof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, OutputString) == 8);
 
 // The image entry point's type.
 using EFI_IMAGE_ENTRY_POINT = EFI_STATUS(EFIAPI*)(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* SystemTable);
