@@ -64,8 +64,8 @@ CHAR8 Text[ProbeLongestWrite];
 EFI_DEBUGPORT_PROTOCOL* FindDebugPort(Probe& State) {
   UINTN Count = 0;
   EFI_HANDLE* Handles = nullptr;
-  EFI_STATUS Status = State.Services->LocateHandleBuffer(ByProtocol, &EFI_DEBUGPORT_PROTOCOL_GUID, nullptr, &Count,
-                                                         &Handles);
+  EFI_STATUS Status =
+      State.Services->LocateHandleBuffer(ByProtocol, &EFI_DEBUGPORT_PROTOCOL_GUID, nullptr, &Count, &Handles);
   if (EfiError(Status)) {
     ConsolePrint(State.Console, "probe: no handle carries the debug port protocol (status ");
     ConsolePrintHex(State.Console, Status);

@@ -39,9 +39,9 @@ std::size_t Count(const std::string& Haystack, const std::string& Needle) {
   return Found;
 }
 
-class Firmware : public ::testing::Test {
+class FirmwareRun : public ::testing::Test {
  protected:
-  Firmware()
+  FirmwareRun()
       : Session(FIRMWARE_WORK_DIR, std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
 
   void TearDown() override {
@@ -73,7 +73,12 @@ class Firmware : public ::testing::Test {
   int ImageExit = -1;
 };
 
-TEST_F(Firmware, DriverStaysResidentAndTheProbePasses) {
+// The driver's debug port, driven by the probe.
+class DebugPort : public FirmwareRun {};
+// The library inside the firmware, reporting through the driver's debug port.
+class Library : public FirmwareRun {};
+
+TEST_F(DebugPort, DriverStaysResidentAndTheProbePasses) {
   ASSERT_NO_FATAL_FAILURE(RunProbe(true, false));
   EXPECT_EQ(DriverExit, 0) << "the driver's entry point did not return EFI_SUCCESS";
   EXPECT_EQ(ImageExit, 0) << "the probe failed";
@@ -81,13 +86,13 @@ TEST_F(Firmware, DriverStaysResidentAndTheProbePasses) {
   EXPECT_EQ(Session.Serial().find("probe: FAIL"), std::string::npos);
 }
 
-TEST_F(Firmware, ProbeFailsWhenTheDriverWasNotLoaded) {
+TEST_F(DebugPort, ProbeFailsWhenTheDriverWasNotLoaded) {
   ASSERT_NO_FATAL_FAILURE(RunProbe(false, false));
   EXPECT_NE(ImageExit, 0) << "the probe passed without the driver";
   EXPECT_NE(Session.Serial().find("probe: failed, no debug port"), std::string::npos);
 }
 
-TEST_F(Firmware, EachWrittenTextArrivesWholeAndOnce) {
+TEST_F(DebugPort, EachWrittenTextArrivesWholeAndOnce) {
   ASSERT_NO_FATAL_FAILURE(RunProbe(true, false));
   const std::string& Serial = Session.Serial();
   for (std::size_t Length : ProbeWriteLengths) {
@@ -161,7 +166,7 @@ std::string Describe(const std::vector<UartAccess>& Accesses) {
   return Out.empty() ? " (none)" : Out;
 }
 
-TEST_F(Firmware, UartTraceShowsAStatusReadBeforeEveryBurstOfSixteenAndNothingElse) {
+TEST_F(DebugPort, UartTraceShowsAStatusReadBeforeEveryBurstOfSixteenAndNothingElse) {
   ASSERT_NO_FATAL_FAILURE(RunProbe(true, true));
   EXPECT_EQ(ImageExit, 0) << "the probe failed";
   std::vector<UartAccess> All;
@@ -199,8 +204,8 @@ TEST_F(Firmware, UartTraceShowsAStatusReadBeforeEveryBurstOfSixteenAndNothingEls
     }
     // What follows the last burst is the console's own, as in the control window.
     const std::vector<UartAccess> Rest(Seen.begin() + static_cast<std::ptrdiff_t>(At), Seen.end());
-    EXPECT_TRUE(Rest == Control.Accesses) << "after the last burst:" << Describe(Rest)
-                                          << "\nbetween two console texts:" << Describe(Control.Accesses);
+    EXPECT_TRUE(Rest == Control.Accesses)
+        << "after the last burst:" << Describe(Rest) << "\nbetween two console texts:" << Describe(Control.Accesses);
     EXPECT_EQ(Burst, static_cast<int>((Length + BurstSize - 1) / BurstSize));
   }
 
@@ -232,7 +237,7 @@ void Collect(const CHAR8* Line, UINTN Length, VOID* Context) {
   static_cast<std::vector<std::string>*>(Context)->emplace_back(Line, Length);
 }
 
-TEST_F(Firmware, LibraryAnswersAsTheHostBuildOnTheFirmwaresPool) {
+TEST_F(Library, AnswersAsTheHostBuildOnTheFirmwaresPool) {
   std::ifstream In(FIRMWARE_CORPUS, std::ios::binary);
   ASSERT_TRUE(In) << FIRMWARE_CORPUS;
   std::stringstream Whole;
@@ -265,7 +270,8 @@ TEST_F(Firmware, LibraryAnswersAsTheHostBuildOnTheFirmwaresPool) {
     const std::string Want = Index < Expected.size() ? Expected[Index] : "(no line)";
     const std::string Got = Index < Arrived.size() ? Arrived[Index] : "(no line)";
     if (Want == Got) continue;
-    if (++Differences <= 20) ADD_FAILURE() << "report line " << Index + 1 << "\n  host:     " << Want << "\n  firmware: " << Got;
+    if (++Differences <= 20)
+      ADD_FAILURE() << "report line " << Index + 1 << "\n  host:     " << Want << "\n  firmware: " << Got;
   }
   EXPECT_EQ(Differences, 0u) << "of " << Expected.size() << " host lines and " << Arrived.size() << " firmware lines";
 

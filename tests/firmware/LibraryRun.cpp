@@ -82,8 +82,8 @@ extern "C" EFI_STATUS EFIAPI LibraryRunEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   AppConsole Console{static_cast<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL*>(SystemTable->ConOut)};
   ConsolePrint(Console, "\r\nlibrary: start\r\n");
   PortSink Sink{};
-  EFI_STATUS Status =
-      SystemTable->BootServices->LocateProtocol(&EFI_DEBUGPORT_PROTOCOL_GUID, nullptr, reinterpret_cast<VOID**>(&Sink.Port));
+  EFI_STATUS Status = SystemTable->BootServices->LocateProtocol(&EFI_DEBUGPORT_PROTOCOL_GUID, nullptr,
+                                                                reinterpret_cast<VOID**>(&Sink.Port));
   if (EfiError(Status) || Sink.Port == nullptr) {
     ConsolePrint(Console, "library: no debug port (status ");
     ConsolePrintHex(Console, Status);

@@ -91,9 +91,19 @@ bool QemuSession::Start(const std::vector<DiskFile>& Files, bool TraceUart) {
     return Fail(std::string("no U-Boot ROM at ") + FIRMWARE_ROM + " (cmake/install-deps.sh installs u-boot-qemu)");
   }
 
-  std::vector<std::string> Argv = {"qemu-system-x86_64", "-bios", FIRMWARE_ROM, "-nographic", "-monitor", "none",
-                                   "-no-reboot", "-m", "256", "-accel", "tcg",
-                                   "-drive", "if=virtio,format=raw,file=" + DiskPath};
+  std::vector<std::string> Argv = {"qemu-system-x86_64",
+                                   "-bios",
+                                   FIRMWARE_ROM,
+                                   "-nographic",
+                                   "-monitor",
+                                   "none",
+                                   "-no-reboot",
+                                   "-m",
+                                   "256",
+                                   "-accel",
+                                   "tcg",
+                                   "-drive",
+                                   "if=virtio,format=raw,file=" + DiskPath};
   if (TraceUart) {
     Argv.insert(Argv.end(), {"-trace", "serial_read", "-trace", "serial_write", "-D", TracePath});
   }
@@ -140,17 +150,11 @@ void QemuSession::Pump(int TimeoutMs) {
     if (Got == 0) Ended = true;
     break;
   }
-  // The firmware's console asks the terminal for its size (a cursor position report)
-  // when an EFI image starts; answer as an 80x25 terminal would, so it need not wait.
-  for (std::size_t At = Output.find("\x1b[6n", QueriesAnswered); At != std::string::npos;
-       At = Output.find("\x1b[6n", QueriesAnswered)) {
-    QueriesAnswered = At + 4;
-    Send("\x1b[25;80R");
-  }
 }
 
 bool QemuSession::WaitFor(const std::string& Text, std::size_t From, double Seconds, std::size_t* Found) {
-  const auto Deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Seconds));
+  const auto Deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Seconds));
   for (;;) {
     const std::size_t At = Output.find(Text, From);
     if (At != std::string::npos) {
@@ -209,7 +213,8 @@ bool QemuSession::BootLoadedImage(double Seconds, int& ExitCode) {
   if (!Command("echo exit-code=$?.", 5)) return false;
   const std::size_t Echo = Output.find("echo exit-code=$?.", Before);
   const std::size_t At = Output.find("exit-code=", Echo + 18);
-  if (Echo == std::string::npos || At == std::string::npos || std::sscanf(Output.c_str() + At, "exit-code=%d.", &ExitCode) != 1) {
+  if (Echo == std::string::npos || At == std::string::npos ||
+      std::sscanf(Output.c_str() + At, "exit-code=%d.", &ExitCode) != 1) {
     return Fail("reading bootefi's result");
   }
   return true;

@@ -69,6 +69,5 @@ class QemuSession {
   int FromGuest = -1;
   bool Ended = false;
   std::string Output;
-  std::size_t QueriesAnswered = 0;
   std::string Error;
 };
