@@ -261,6 +261,58 @@ TEST_F(BootCommandTest, ListWithoutBootOrderAndWithBrokenBootVariables) {
   EXPECT_EQ(Run.Out.substr(0, Run.Out.find("Boot0001")), "BootCurrent: none\nBootNext: none\nBootOrder: empty\n");
 }
 
+// A damaged device path costs only itself: list and show keep the entry's attributes,
+// description, other paths and optional data, write the damaged path up to the damage
+// and give the reason, with exit status 1. A legacy end node is read with a warning.
+TEST_F(BootCommandTest, DamagedPathsKeepTheirEntry) {
+  const fs::path Vars = Directory / "efivars";
+  fs::create_directories(Vars);
+  PutVariable(Vars, "Boot0002",
+              Raw("01000000 1e00 4400 6900 7300 6b00 0000 02010c00d041030a00000000 7fff0400 01010600021f 01010000 "
+                  "7fff0400 7100"));
+  PutVariable(Vars, "Boot0003", Raw("01000000 1000 4c00 0000 02010c00d041030a00000000 ffff0400"));
+  PutVariable(Vars, "BootOrder", Raw("0200 0300"));
+  const std::string Error = "device path 2: node at offset 38 (type 0x01, sub-type 0x01): Length 0 is below 4";
+  const std::string Warning =
+      "device path 1: node at offset 12: type 0xFF is the end node of early EFI, read as type 0x7F (end of the path)";
+
+  ToolRun Run = RunTool({"boot", "list", "--efivars", Vars.string()});
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_EQ(Run.Out, "BootCurrent: none\nBootNext: none\nBootOrder: 0002,0003\n"
+                     "Boot0002\tactive\tDisk\tPciRoot(0x0) | Pci(0x1F,0x2)/^{damaged}\t\"q\"\terror: " +
+                         Error +
+                         "\n"
+                         "Boot0003\tactive\tL\tPciRoot(0x0)\t\n");
+  EXPECT_EQ(Run.Err, "devpath: warning: Boot0003: " + Warning + "\n");
+
+  Run = RunTool({"boot", "list", "--json", "--efivars", Vars.string()});
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_NE(Run.Out.find("\"description\":\"Disk\",\"paths\":[\"PciRoot(0x0)\",\"Pci(0x1F,0x2)/^{damaged}\"],"
+                         "\"optionalData\":\"7100\",\"optionalDataText\":\"q\",\"error\":\"" +
+                         Error + "\"}"),
+            std::string::npos)
+      << Run.Out;
+
+  const std::string File = (Vars / (std::string("Boot0002-") + Guid)).string();
+  Run = RunTool({"boot", "show", File});
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_EQ(Run.Out,
+            "VariableAttributes: 0x00000007\nAttributes: 0x00000001 (active)\nDescription: Disk\nPath: PciRoot(0x0)\n"
+            "Path: Pci(0x1F,0x2)/^{damaged}\nOptionalData: 7100\nOptionalDataText: q\nerror: " +
+                Error + "\n");
+  EXPECT_EQ(Run.Err, "devpath: error: " + File + ": " + Error + "\n");
+  Run = RunTool({"boot", "show", "--json", File});
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_EQ(Run.Out.rfind("{\"attributesPrefix\":true,\"variableAttributes\":7,\"attributes\":1,", 0), 0u) << Run.Out;
+  EXPECT_NE(Run.Out.find(",\"error\":\"" + Error + "\"}\n"), std::string::npos) << Run.Out;
+
+  const std::string Legacy = (Vars / (std::string("Boot0003-") + Guid)).string();
+  Run = RunTool({"boot", "show", Legacy});
+  EXPECT_EQ(Run.Status, 0);
+  EXPECT_NE(Run.Out.find("Path: PciRoot(0x0)\n"), std::string::npos) << Run.Out;
+  EXPECT_EQ(Run.Err, "devpath: warning: " + Legacy + ": " + Warning + "\n");
+}
+
 TEST_F(BootCommandTest, ListDisplayOnlyUsesTheShortTexts) {
   const fs::path Vars = Directory / "efivars";
   fs::create_directories(Vars);

@@ -88,24 +88,68 @@ TEST_F(LoadOptionTest, BrokenLoadOptionsAreReportedWithTheirOffset) {
       {"01000000 0800 0000 7fff0400",
        "FilePathListLength 8 runs past the end of the option: the device path list starts at offset 8 and only 4 "
        "bytes follow"},
-      // A node that fits the data but not the list must not read into the optional data.
-      {"01000000 0800 0000 01010a00021f7fff 0400",
-       "node at offset 8 (type 0x01, sub-type 0x01): Length 10 runs past the end of the device path list (8 bytes "
-       "left of FilePathListLength 8)"},
-      {"01000000 0600 0000 7fff0400 0000",
-       "node at offset 12: only 2 bytes of the device path list are left, a node header needs 4"},
-      {"01000000 0400 0000 01010200", "node at offset 8 (type 0x01, sub-type 0x01): Length 2 is below 4"},
-      {"01000000 0400 0000 01010000", "node at offset 8 (type 0x01, sub-type 0x01): Length 0 is below 4"},
-      {"01000000 0600 0000 7fff06000000", "node at offset 8: the end node has Length 6, not 4"},
-      {"01000000 0600 0000 01010600021f",
-       "the device path list ends without an end node (device path 1 starts at offset 8, the list ends at 14)"},
-      {"01000000 0a00 0000 7fff0400 01010600021f 0102",
-       "the device path list ends without an end node (device path 2 starts at offset 12, the list ends at 18)"},
   };
   for (const auto& [Input, Message] : Rows) {
-    const std::string Error = DecodeError(Hex(Input));
-    EXPECT_EQ(Error.rfind(Message, 0), 0u) << Input << "\n" << Error;
+    const DecodedLoadOption Decoded = devpath::DecodeLoadOption(Hex(Input), false, true);
+    EXPECT_FALSE(Decoded.Damaged) << Input;
+    EXPECT_EQ(Decoded.Error.rfind(Message, 0), 0u) << Input << "\n" << Decoded.Error;
   }
+}
+
+// A damaged device path leaves the other fields readable: the entry keeps its
+// attributes, description, the paths before the damaged one and its optional data, and
+// the damaged path is written up to the damage.
+TEST_F(LoadOptionTest, ADamagedPathKeepsTheOtherFields) {
+  const struct {
+    const char* Hex;
+    std::vector<std::string> Paths;
+    const char* OptionalData;
+    const char* Error;
+  } Rows[] = {
+      // A node that fits the data but not the list must not read into the optional data.
+      {"01000000 0800 4100 0000 01010a00021f7fff 0400", {"^{damaged}"}, "0400",
+       "device path 1: node at offset 10 (type 0x01, sub-type 0x01): Length 10 runs past the end of the device path "
+       "list (8 bytes left of FilePathListLength 8)"},
+      {"01000000 0600 4100 0000 7fff0400 0000", {"", "^{damaged}"}, "",
+       "device path 2: node at offset 14: only 2 bytes of the device path list are left, a node header needs 4"},
+      {"01000000 0500 4100 0000 7fff0400 00 ab", {"", "^{damaged}"}, "ab",
+       "device path 2: node at offset 14: only 1 byte of the device path list is left, a node header needs 4"},
+      {"01000000 0400 4100 0000 01010200", {"^{damaged}"}, "",
+       "device path 1: node at offset 10 (type 0x01, sub-type 0x01): Length 2 is below 4"},
+      {"01000000 1000 4100 0000 02010c00d041030a00000000 01010000 7100", {"PciRoot(0x0)/^{damaged}"}, "7100",
+       "device path 1: node at offset 22 (type 0x01, sub-type 0x01): Length 0 is below 4"},
+      {"01000000 0600 4100 0000 7fff06000000", {"^{damaged}"}, "",
+       "device path 1: node at offset 10: the end node has Length 6, not 4"},
+      {"01000000 0600 4100 0000 01010600021f", {"Pci(0x1F,0x2)/^{damaged}"}, "",
+       "device path 1: the device path list ends without an end node (the path starts at offset 10, the list ends "
+       "at 16)"},
+      {"01000000 0a00 4100 0000 7fff0400 01010600021f 0102", {"", "Pci(0x1F,0x2)/^{damaged}"}, "0102",
+       "device path 2: the device path list ends without an end node (the path starts at offset 14, the list ends "
+       "at 20)"},
+  };
+  for (const auto& Row : Rows) {
+    const DecodedLoadOption Decoded = devpath::DecodeLoadOption(Hex(Row.Hex), false, true);
+    EXPECT_FALSE(Decoded.Ok) << Row.Hex;
+    EXPECT_TRUE(Decoded.Damaged) << Row.Hex;
+    EXPECT_EQ(Decoded.Error, Row.Error) << Row.Hex;
+    EXPECT_EQ(Decoded.Option.Attributes, 1u) << Row.Hex;
+    EXPECT_EQ(Utf8(Decoded.Option.Description), "A") << Row.Hex;
+    std::vector<std::string> Paths;
+    for (const std::u16string& Path : Decoded.PathTexts) Paths.push_back(Utf8(Path));
+    EXPECT_EQ(Paths, Row.Paths) << Row.Hex;
+    EXPECT_EQ(devpath::HexOf(Decoded.Option.OptionalData), Row.OptionalData) << Row.Hex;
+  }
+}
+
+TEST_F(LoadOptionTest, TheLegacyEndNodeEndsAPathWithAWarning) {
+  const DecodedLoadOption Decoded =
+      devpath::DecodeLoadOption(Hex("01000000 0e00 4100 0000 01010600021f ffff0400 7fff0400 7100"), false, true);
+  ASSERT_TRUE(Decoded.Ok) << Decoded.Error;
+  ASSERT_EQ(Decoded.PathTexts.size(), 2u);
+  EXPECT_EQ(Utf8(Decoded.PathTexts[0]), "Pci(0x1F,0x2)");
+  EXPECT_EQ(Decoded.Warnings,
+            std::vector<std::string>{"device path 1: node at offset 6: type 0xFF is the end node of early EFI, read as "
+                                     "type 0x7F (end of the path)"});
 }
 
 TEST_F(LoadOptionTest, ListElementsAndOptionalDataAreCutAtTheirBounds) {

@@ -42,7 +42,9 @@ constexpr char ListHelp[] =
     "OPTIONAL_DATA is empty, \"TEXT\" when it is UCS-2 text (printable ASCII, maybe\n"
     "ending with one NUL) or else hex. Control characters in texts show as ^{XXXX}.\n"
     "An entry that cannot be read is the line 'Boot####<TAB>error<TAB>MESSAGE'; the\n"
-    "others are still listed.\n"
+    "others are still listed. An entry with a damaged device path keeps its fields:\n"
+    "that path is written up to the damage, then ^{damaged}, and a sixth field\n"
+    "'error: MESSAGE' follows.\n"
     "\n"
     "  --efivars DIR    the efivarfs directory (default /sys/firmware/efi/efivars)\n"
     "  --display-only   the shorter path texts meant only for display\n"
@@ -132,6 +134,11 @@ struct Cli {
       Out.flush();
       return ExitError;
     }
+    for (const BootEntry& Entry : Boot.Entries) {
+      for (const std::string& Warning : Entry.Decoded.Warnings) {
+        Err << "devpath: warning: " << BootName(Entry.Number) << ": " << Warning << "\n";
+      }
+    }
     Out << (Parsed.Has("--json") ? BootListJson(Boot) : BootListText(Boot));
     if (Written() != 0) return ExitError;
     return Boot.AllRead() ? 0 : ExitError;
@@ -160,11 +167,14 @@ struct Cli {
     if (!ReadFileBytes(FileName, File, Error)) return Failure(Error);
     const ShownLoadOption Shown =
         ShowLoadOption(File, FileName, Mode, Parsed.Has("--display-only"), !Parsed.Has("--no-shortcuts"));
+    for (const std::string& Warning : Shown.Decoded.Warnings) Err << "devpath: warning: " << FileName << ": " << Warning << "\n";
     if (!Shown.Decoded.Ok) {
       if (Parsed.Has("--json")) {
         Out << LoadOptionJson(Shown);
-        Out.flush();
+      } else if (Shown.Decoded.Damaged) {
+        Out << LoadOptionText(Shown);
       }
+      Out.flush();
       return Failure(FileName + ": " + Shown.Decoded.Error);
     }
     Out << (Parsed.Has("--json") ? LoadOptionJson(Shown) : LoadOptionText(Shown));

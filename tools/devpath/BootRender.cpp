@@ -117,7 +117,7 @@ std::string BootListText(const BootList& List) {
   for (const BootEntry& Entry : List.Entries) {
     Out += BootName(Entry.Number) + "\t";
     const DecodedLoadOption& Decoded = Entry.Decoded;
-    if (!Decoded.Ok) {
+    if (!Decoded.Ok && !Decoded.Damaged) {
       Out += "error\t" + Decoded.Error + "\n";
       continue;
     }
@@ -131,7 +131,9 @@ std::string BootListText(const BootList& List) {
     for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
       Out += (Index == 0 ? "" : " | ") + PathDisplayText(Decoded.PathTexts[Index]);
     }
-    Out += "\t" + OptionalDataField(Decoded.Option.OptionalData) + "\n";
+    Out += "\t" + OptionalDataField(Decoded.Option.OptionalData);
+    if (Decoded.Damaged) Out += "\terror: " + Decoded.Error;
+    Out += "\n";
   }
   return Out;
 }
@@ -158,8 +160,9 @@ std::string BootListJson(const BootList& List) {
            "\",\"variable\":\"" + BootName(Entry.Number) + "\",\"inBootOrder\":" + JsonBool(Entry.InBootOrder) +
            ",\"current\":" + JsonBool(Holds(List.Current, Entry.Number)) +
            ",\"next\":" + JsonBool(Holds(List.Next, Entry.Number)) + ",";
-    Out += Entry.Decoded.Ok ? OptionJsonMembers(Entry.Decoded) + ",\"error\":null"
-                            : "\"error\":" + JsonString(Entry.Decoded.Error);
+    Out += Entry.Decoded.Ok        ? OptionJsonMembers(Entry.Decoded) + ",\"error\":null"
+           : Entry.Decoded.Damaged ? OptionJsonMembers(Entry.Decoded) + ",\"error\":" + JsonString(Entry.Decoded.Error)
+                                   : "\"error\":" + JsonString(Entry.Decoded.Error);
     Out += "}";
   }
   Out += List.Entries.empty() ? "]\n}\n" : "\n  ]\n}\n";
@@ -170,7 +173,7 @@ std::string LoadOptionText(const ShownLoadOption& Shown) {
   std::string Out;
   if (Shown.HasPrefix) Out += "VariableAttributes: " + Hex32(Shown.VariableAttributes) + "\n";
   const DecodedLoadOption& Decoded = Shown.Decoded;
-  if (!Decoded.Ok) return Out + "error: " + Decoded.Error + "\n";
+  if (!Decoded.Ok && !Decoded.Damaged) return Out + "error: " + Decoded.Error + "\n";
   const LoadOption& Option = Decoded.Option;
   Out += "Attributes: " + Hex32(Option.Attributes) + " (" + AttributeWords(Option.Attributes) + ")\n";
   Out += "Description: " + DisplayText(Option.Description) + "\n";
@@ -179,12 +182,16 @@ std::string LoadOptionText(const ShownLoadOption& Shown) {
   if (const std::optional<std::u16string> Text = OptionalDataText(Option.OptionalData)) {
     Out += "OptionalDataText: " + DisplayText(*Text) + "\n";
   }
+  if (Decoded.Damaged) Out += "error: " + Decoded.Error + "\n";
   return Out;
 }
 
 std::string LoadOptionJson(const ShownLoadOption& Shown) {
   std::string Out = "{\"attributesPrefix\":" + JsonBool(Shown.HasPrefix);
   if (Shown.HasPrefix) Out += ",\"variableAttributes\":" + std::to_string(Shown.VariableAttributes);
+  if (Shown.Decoded.Damaged) {
+    return Out + "," + OptionJsonMembers(Shown.Decoded) + ",\"error\":" + JsonString(Shown.Decoded.Error) + "}\n";
+  }
   if (!Shown.Decoded.Ok) return Out + ",\"error\":" + JsonString(Shown.Decoded.Error) + "}\n";
   return Out + "," + OptionJsonMembers(Shown.Decoded) + ",\"error\":null}\n";
 }

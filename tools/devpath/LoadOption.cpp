@@ -12,6 +12,7 @@ constexpr size_t NodeHeaderSize = 4;
 constexpr size_t MaxPathListLength = 0xFFFF;
 constexpr uint8_t EndType = 0x7F;
 constexpr uint8_t EndEntireSubType = 0xFF;
+constexpr uint8_t LegacyEndType = 0xFF;
 
 void Put16(Bytes& Out, uint32_t Value) {
   Out.push_back(static_cast<uint8_t>(Value));
@@ -61,54 +62,63 @@ DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool Displa
     return Result;
   }
   const size_t ListEnd = ListStart + ListLength;
+  Option.OptionalData.assign(Data + ListEnd, Data + Size);
+  // A damaged path: the paths before it are kept, and it runs to the end of the list
+  // (where it would end is unknown); its text is what can be read of it.
   size_t PathStart = ListStart;
-  for (Offset = ListStart; Offset < ListEnd;) {
+  auto Damaged = [&](std::string Message) {
+    Option.Paths.emplace_back(Data + PathStart, Data + ListEnd);
+    Result.Error = "device path " + std::to_string(Option.Paths.size()) + ": " + std::move(Message);
+    Result.Damaged = true;
+  };
+  for (Offset = ListStart; Offset < ListEnd && !Result.Damaged;) {
     const std::string Where = "node at offset " + std::to_string(Offset);
     const size_t Room = ListEnd - Offset;
     if (Room < NodeHeaderSize) {
-      Result.Error =
-          Where + ": only " + std::to_string(Room) + " bytes of the device path list are left, a node header needs 4";
-      return Result;
+      Damaged(Where + ": only " + std::to_string(Room) + (Room == 1 ? " byte" : " bytes") +
+              " of the device path list " + (Room == 1 ? "is" : "are") + " left, a node header needs 4");
+      break;
     }
     const uint8_t Type = Data[Offset];
     const uint8_t SubType = Data[Offset + 1];
     const size_t Length = Read16(Data + Offset + 2);
     const std::string Kind = " (type " + Hex2(Type) + ", sub-type " + Hex2(SubType) + ")";
     if (Length < NodeHeaderSize) {
-      Result.Error = Where + Kind + ": Length " + std::to_string(Length) + " is below 4";
-      return Result;
+      Damaged(Where + Kind + ": Length " + std::to_string(Length) + " is below 4");
+      break;
     }
     if (Length > Room) {
-      Result.Error = Where + Kind + ": Length " + std::to_string(Length) +
-                     " runs past the end of the device path list (" + std::to_string(Room) +
-                     " bytes left of FilePathListLength " + std::to_string(ListLength) + ")";
-      return Result;
+      Damaged(Where + Kind + ": Length " + std::to_string(Length) + " runs past the end of the device path list (" +
+              std::to_string(Room) + (Room == 1 ? " byte" : " bytes") + " left of FilePathListLength " +
+              std::to_string(ListLength) + ")");
+      break;
+    }
+    // The end node, or that of early EFI (type 0xFF), which DecodePath reads with a warning.
+    if ((Type == EndType || Type == LegacyEndType) && SubType == EndEntireSubType) {
+      if (Length != NodeHeaderSize) {
+        Damaged(Where + ": the end node has Length " + std::to_string(Length) + ", not 4");
+        break;
+      }
+      Option.Paths.emplace_back(Data + PathStart, Data + Offset + Length);
+      PathStart = Offset + Length;
     }
     Offset += Length;
-    if (Type == EndType && SubType == EndEntireSubType) {
-      if (Length != NodeHeaderSize) {
-        Result.Error = Where + ": the end node has Length " + std::to_string(Length) + ", not 4";
-        return Result;
-      }
-      Option.Paths.emplace_back(Data + PathStart, Data + Offset);
-      PathStart = Offset;
-    }
   }
-  if (PathStart != ListEnd) {
-    Result.Error = "the device path list ends without an end node (device path " +
-                   std::to_string(Option.Paths.size() + 1) + " starts at offset " + std::to_string(PathStart) +
-                   ", the list ends at " + std::to_string(ListEnd) + ")";
-    return Result;
+  if (!Result.Damaged && PathStart != ListEnd) {
+    Damaged("the device path list ends without an end node (the path starts at offset " +
+            std::to_string(PathStart) + ", the list ends at " + std::to_string(ListEnd) + ")");
   }
-  Option.OptionalData.assign(Data + ListEnd, Data + Size);
   for (size_t Index = 0; Index < Option.Paths.size(); ++Index) {
     const DecodeResult Path = DecodePath(Option.Paths[Index], DisplayOnly, AllowShortcuts);
-    if (!Path.Ok) {  // the walk above checked the structure; kept for any further rule of DecodePath
-      Result.Error = "device path " + std::to_string(Index + 1) + ": " + Path.Error;
-      return Result;
+    const std::string Which = "device path " + std::to_string(Index + 1) + ": ";
+    for (const std::string& Warning : Path.Warnings) Result.Warnings.push_back(Which + Warning);
+    if (!Path.Ok && !Result.Damaged) {  // the walk above checked the structure; kept for any further rule
+      Result.Error = Which + Path.Error;
+      Result.Damaged = true;
     }
     Result.PathTexts.push_back(Path.Text);
   }
+  if (Result.Damaged) return Result;
   Result.Ok = true;
   return Result;
 }

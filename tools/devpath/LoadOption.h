@@ -49,16 +49,23 @@ struct LoadOption {
 
 struct DecodedLoadOption {
   bool Ok = false;
+  // Not Ok, but every field was read and only a device path is damaged: Option is whole
+  // but for the paths after the damaged one, and the damaged path (the last of Paths
+  // and PathTexts) runs to the end of the list, its text written up to the damage and
+  // followed by DamageMarker.
+  bool Damaged = false;
   LoadOption Option;                      // as far as it was read; complete when Ok
-  std::vector<std::u16string> PathTexts;  // one per element of Option.Paths, when Ok
+  std::vector<std::u16string> PathTexts;  // one per element of Option.Paths, when Ok or Damaged
   std::string Error;                      // one line, naming the offset at fault (from the option's start)
+  std::vector<std::string> Warnings;      // one line each: "device path N: " and a legacy end node
 };
 
 // Cuts Data into a load option and writes each device path as text. Errors: fewer than
 // the 6 bytes of Attributes and FilePathListLength, no NUL ending the description, a
-// FilePathListLength of 0 or past the end of the data, a node header cut short, a node
-// Length below 4 or running past the list, an end node that is not 4 bytes, a list that
-// does not end with an end node.
+// FilePathListLength of 0 or past the end of the data. Damaged (the other fields kept):
+// a node header cut short, a node Length below 4 or running past the list, an end node
+// that is not 4 bytes, a list that does not end with an end node. An end node of type
+// 0xFF (early EFI) ends a path too, with a warning.
 DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts);
 inline DecodedLoadOption DecodeLoadOption(const Bytes& Data, bool DisplayOnly, bool AllowShortcuts) {
   return DecodeLoadOption(Data.data(), Data.size(), DisplayOnly, AllowShortcuts);
