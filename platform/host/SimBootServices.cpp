@@ -19,6 +19,7 @@ struct SimState {
   std::unordered_map<const VOID*, Block> Live;
   std::vector<PoolFault> Faults;
   std::size_t Allocations = 0;
+  std::size_t Failed = 0;  // allocations that returned an error
   std::size_t FailAt = 0;
   bool FailEvery = false;
   std::vector<InstallRecord> Installs;
@@ -33,9 +34,11 @@ EFI_STATUS EFIAPI SimAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** B
   SimState& Sim = State();
   ++Sim.Allocations;
   if (Buffer == nullptr) {
+    ++Sim.Failed;
     return EFI_INVALID_PARAMETER;
   }
   if (Sim.FailEvery || (Sim.FailAt != 0 && Sim.Allocations == Sim.FailAt)) {
+    ++Sim.Failed;
     return EFI_OUT_OF_RESOURCES;
   }
   if (PoolType != EfiBootServicesData) {
@@ -44,6 +47,7 @@ EFI_STATUS EFIAPI SimAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** B
   // Never a zero-byte malloc, so every block has a distinct address.
   VOID* Memory = std::malloc(Size == 0 ? 1 : Size);
   if (Memory == nullptr) {
+    ++Sim.Failed;
     return EFI_OUT_OF_RESOURCES;
   }
   Sim.Live[Memory] = {Size, PoolType};
@@ -81,6 +85,7 @@ void SimBootServicesInstall() {
   Sim.Faults.clear();
   Sim.Installs.clear();
   Sim.Allocations = 0;
+  Sim.Failed = 0;
   Sim.FailAt = 0;
   Sim.FailEvery = false;
   Sim.InstallResult = EFI_SUCCESS;
@@ -101,6 +106,7 @@ EFI_BOOT_SERVICES* SimBootServicesTable() { return &State().Table; }
 EFI_SYSTEM_TABLE* SimSystemTable() { return &State().System; }
 std::size_t SimPoolLiveBlocks() { return State().Live.size(); }
 std::size_t SimPoolAllocationCount() { return State().Allocations; }
+std::size_t SimPoolFailedAllocations() { return State().Failed; }
 std::size_t SimPoolBlockSize(const VOID* Block) {
   auto Found = State().Live.find(Block);
   return Found == State().Live.end() ? 0 : Found->second.Size;

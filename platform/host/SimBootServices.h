@@ -29,6 +29,7 @@ EFI_SYSTEM_TABLE* SimSystemTable();
 // Pool registry.
 std::size_t SimPoolLiveBlocks();
 std::size_t SimPoolAllocationCount();  // successful and failed AllocatePool calls since the last install
+std::size_t SimPoolFailedAllocations();  // AllocatePool calls that returned an error since the last install
 std::size_t SimPoolBlockSize(const VOID* Block);  // 0 when the block is not live
 const std::vector<PoolFault>& SimPoolFaults();
 void SimPoolFailAllocation(std::size_t K);  // the K-th AllocatePool call from now (1-based) fails; 0 disables

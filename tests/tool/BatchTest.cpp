@@ -73,8 +73,6 @@ TEST_F(BatchTest, RequestsGetTheirResponses) {
       {"parse\tMsg\t0x1", "node\t03010400"},
       {"parse\tMsg\t", "node\t03000400"},
       {"parse\tPath\t6,1,\\u0041\\u0062", "node\t06010500ab"},
-      // A NUL code unit ends the parameter text the parser sees.
-      {"parse\tPath\t6,1,AB\\u0000CD", "node\t06010500ab"},
       {"parse\tPath\t1,1," + std::string(2 * 65532, '0'), "null"},
       {"format\t0\t7f010400", "text\t,"},
       {"format\t3\t7f010400", "text\t,"},
@@ -93,7 +91,10 @@ TEST_F(BatchTest, BadRequestsGetOneErrorLine) {
       {"parse\tNope\t1", "unknown keyword \"Nope\""},
       {"parse\tpci\t1", "unknown keyword \"pci\""},
       {"parse\tP\\nci\t1", "unknown keyword \"P\\nci\""},
-      {"parse\tPci\\u0000\t1", "unknown keyword \"Pci\\u0000\""},
+      // A NUL would end the text a parser sees, which would build a node from the rest.
+      {"parse\tPci\\u0000\t1", "keyword: NUL character at column 4"},
+      {"parse\tPath\t6,1,AB\\u0000CD", "parameters: NUL character at column 7"},
+      {std::string("parse\tPci\t0x1F\0,0x2", 18), "parameters: NUL character at column 5"},
       {"parse\tPci\\q\t1", "keyword: bad escape at byte 3"},
       {"parse\tPci\t\\u00", "parameters: bad \\u escape at byte 0 (four hexadecimal digits needed)"},
       {"parse\tPci\t\xF0\x9F\x98\x80", "parameters: character above U+FFFF at byte 0"},

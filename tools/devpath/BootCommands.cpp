@@ -5,6 +5,7 @@
 #include "tools/devpath/BootList.h"
 #include "tools/devpath/BootRender.h"
 #include "tools/devpath/CommandLine.h"
+#include "tools/devpath/FileIo.h"
 #include "tools/devpath/LoadOption.h"
 #include "tools/devpath/VariableStore.h"
 
@@ -163,8 +164,11 @@ struct Cli {
                             : Parsed.Has("--no-prefix") ? PrefixMode::Absent
                                                         : PrefixMode::Detect;
     const std::string& FileName = Parsed.Positional[0];
-    Bytes File;
-    if (!ReadFileBytes(FileName, File, Error)) return Failure(Error);
+    std::string Raw;
+    if (!ReadFile(FileName, InputKind::NotDirectory, MaxVariableFileBytes, Raw, Error)) {
+      return Failure("cannot read " + Error);
+    }
+    const Bytes File(Raw.begin(), Raw.end());
     const ShownLoadOption Shown =
         ShowLoadOption(File, FileName, Mode, Parsed.Has("--display-only"), !Parsed.Has("--no-shortcuts"));
     for (const std::string& Warning : Shown.Decoded.Warnings) Err << "devpath: warning: " << FileName << ": " << Warning << "\n";

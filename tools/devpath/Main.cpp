@@ -1,16 +1,18 @@
 // devpath: device paths between their text and binary forms, on the command line.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/host/SimBootServices.h"
-#include "tools/devpath/CommandLine.h"
 #include "tools/devpath/BootCommands.h"
+#include "tools/devpath/CommandLine.h"
+#include "tools/devpath/FileIo.h"
 #include "tools/devpath/PathText.h"
 #include "tools/devpath/VariableStore.h"
 
@@ -116,22 +118,38 @@ constexpr char BatchHelp[] =
     "Example: printf 'parse\\tPci\\t0x1F,0x2\\n' | devpath batch    ->  node\\t01010600021f\n";
 
 int Usage(const std::string& Command, const std::string& Message) {
-  std::cerr << "devpath: " << (Command.empty() ? "" : Command + ": ") << Message << " (try 'devpath "
-            << (Command.empty() ? "" : Command + " ") << "--help')\n";
+  std::cerr << "devpath: " << (Command.empty() ? "" : Command + ": ") << devpath::CutMessage(Message)
+            << " (try 'devpath " << (Command.empty() ? "" : Command + " ") << "--help')\n";
   return ExitUsage;
 }
 
 int Failure(const std::string& Message) {
-  std::cerr << "devpath: error: " << Message << "\n";
+  std::cerr << "devpath: error: " << devpath::CutMessage(Message) << "\n";
   return ExitError;
 }
 
-bool ReadAll(std::istream& In, std::string& Out) {
-  Out.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  return !In.bad();
+constexpr char StandardInput[] = "standard input";
+
+// Standard input whole, bounded by the cap for texts.
+bool ReadStandardInput(std::string& Out, std::string& Error) {
+  if (devpath::ReadDescriptor(STDIN_FILENO, StandardInput, devpath::MaxTextInputBytes, Out, Error)) return true;
+  Error = "cannot read " + Error;
+  return false;
 }
 
-std::string SystemReason() { return std::strerror(errno); }
+// A descriptor of 0, 1 or 2 that is closed would be taken by the next file opened, and
+// output meant for the terminal would land in that file. Each closed one gets /dev/null
+// opened the wrong way round, so that using it fails (EBADF) as using a closed one would.
+void HoldStandardDescriptors() {
+  for (int Fd = STDIN_FILENO; Fd <= STDERR_FILENO; ++Fd) {
+    if (fcntl(Fd, F_GETFD) != -1) continue;
+    const int Held = open("/dev/null", Fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (Held >= 0 && Held != Fd) {
+      dup2(Held, Fd);
+      close(Held);
+    }
+  }
+}
 
 // One conversion: the line to write, the messages for standard error, and whether it
 // failed. A failed decode still writes the text of the nodes it could read.
@@ -217,9 +235,11 @@ Converted DecodeFile(const devpath::Bytes& Data, const std::string& FileName, bo
 // Writes one conversion's messages; Prefix is "" for a single conversion, "line N: "
 // in a stream.
 void Report(const Converted& Result, const std::string& Prefix) {
-  for (const std::string& Warning : Result.Warnings) std::cerr << "devpath: " << Prefix << "warning: " << Warning << "\n";
+  for (const std::string& Warning : Result.Warnings) {
+    std::cerr << "devpath: " << Prefix << "warning: " << devpath::CutMessage(Warning) << "\n";
+  }
   for (const std::string& Error : Result.Errors) {
-    std::cerr << "devpath: " << (Prefix.empty() ? "error: " : Prefix) << Error << "\n";
+    std::cerr << "devpath: " << (Prefix.empty() ? "error: " : Prefix) << devpath::CutMessage(Error) << "\n";
   }
 }
 
@@ -232,11 +252,21 @@ bool IsBlankLine(const std::string& Line) {
 // be converted (or nothing) and its message with the line number.
 template <typename Convert>
 int ConvertLines(Convert&& ConvertLine) {
+  std::string Error;
+  if (!devpath::IsReadable(STDIN_FILENO, StandardInput, Error)) return Failure("cannot read " + Error);
   bool AllOk = true;
   std::string Line;
-  for (size_t Number = 1; std::getline(std::cin, Line); ++Number) {
+  bool Long = false;
+  for (size_t Number = 1; devpath::ReadLine(*std::cin.rdbuf(), devpath::MaxTextInputBytes, Line, Long); ++Number) {
     if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (IsBlankLine(Line)) {
+    if (Long) {
+      AllOk = false;
+      std::cout << "\n";
+      Converted TooLong;
+      TooLong.Errors.push_back("more than " + std::to_string(devpath::MaxTextInputBytes) +
+                               " bytes, the limit for one line");
+      Report(TooLong, "line " + std::to_string(Number) + ": ");
+    } else if (IsBlankLine(Line)) {
       std::cout << "\n";
     } else {
       const Converted Result = ConvertLine(Line);
@@ -246,7 +276,7 @@ int ConvertLines(Convert&& ConvertLine) {
     }
     if (!std::cout.flush()) return ExitError;
   }
-  if (std::cin.bad()) return Failure("cannot read standard input: " + SystemReason());
+  // A read error ends the loop as the end of input does; main reports it.
   return AllOk ? 0 : ExitError;
 }
 
@@ -266,7 +296,7 @@ int Encode(const std::vector<std::string>& Args) {
   if (Utf8 == "-") {
     if (!ToFile) return ConvertLines([&](const std::string& Line) { return EncodeText(Line, Strict); });
     // One path to one file: the whole input, without its trailing line ends.
-    if (!ReadAll(std::cin, Utf8)) return Failure("cannot read standard input: " + SystemReason());
+    if (!ReadStandardInput(Utf8, Error)) return Failure(Error);
     while (!Utf8.empty() && (Utf8.back() == '\n' || Utf8.back() == '\r')) Utf8.pop_back();
     if (Utf8.find('\n') != std::string::npos) {
       return Failure("--output takes one path, and standard input holds several lines");
@@ -276,13 +306,12 @@ int Encode(const std::vector<std::string>& Args) {
   Report(Result, "");
   if (!Result.Ok) return ExitError;
   if (ToFile) {
-    std::ofstream File(OutputFile, std::ios::binary | std::ios::trunc);
-    if (File) File.write(reinterpret_cast<const char*>(Result.Path.data()), std::streamsize(Result.Path.size()));
-    if (!File || !File.flush()) return Failure("cannot write " + OutputFile + ": " + SystemReason());
+    const std::string_view Raw(reinterpret_cast<const char*>(Result.Path.data()), Result.Path.size());
+    if (!devpath::ReplaceFile(OutputFile, Raw, Error)) return Failure(Error);
     return 0;
   }
   std::cout << Result.Output << "\n";
-  return std::cout.flush() ? 0 : ExitError;
+  return 0;
 }
 
 int Decode(const std::vector<std::string>& Args) {
@@ -307,9 +336,10 @@ int Decode(const std::vector<std::string>& Args) {
   const bool DisplayOnly = HasOption(Parsed, "--display-only"), Shortcuts = !HasOption(Parsed, "--no-shortcuts");
   Converted Result;
   if (FromFile) {
-    std::ifstream File(InputFile, std::ios::binary);
     std::string Raw;
-    if (!File || !ReadAll(File, Raw)) return Failure("cannot read " + InputFile + ": " + SystemReason());
+    if (!devpath::ReadFile(InputFile, devpath::InputKind::NotDirectory, devpath::MaxPathFileBytes, Raw, Error)) {
+      return Failure("cannot read " + Error);
+    }
     const devpath::Bytes Data(Raw.begin(), Raw.end());
     Result = DecodeFile(Data, InputFile, Prefix, NoPrefix, DisplayOnly, Shortcuts);
   } else if (Parsed.Positional[0] == "-") {
@@ -329,17 +359,14 @@ int Batch(const std::vector<std::string>& Args) {
     return 0;
   }
   if (!Args.empty()) return Usage("batch", "takes no arguments");
+  std::string Error;
+  if (!devpath::IsReadable(STDIN_FILENO, StandardInput, Error)) return Failure("cannot read " + Error);
+  // A failed write or read ends the loop; main reports it.
   devpath::RunBatch(std::cin, std::cout);
-  return std::cin.bad() ? ExitError : 0;
+  return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  std::cin.tie(nullptr);
-  SimBootServicesInstall();
-  const std::vector<std::string> Args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& Args) {
   if (Args.empty()) return Usage("", "missing command");
   const std::string& Command = Args[0];
   const std::vector<std::string> Rest(Args.begin() + 1, Args.end());
@@ -356,4 +383,33 @@ int main(int argc, char** argv) {
   if (Command == "batch") return Batch(Rest);
   if (Command == "boot") return devpath::RunBootCommand(Rest, std::cout, std::cerr);
   return Usage("", "unknown command " + Command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HoldStandardDescriptors();
+  std::ios::sync_with_stdio(false);
+  // Every byte goes out through these, which keep the first failure's reason; nothing
+  // is written behind their back, and the exit status says whether all of it went out.
+  devpath::DescriptorInput In(STDIN_FILENO);
+  devpath::DescriptorOutput Out(STDOUT_FILENO);
+  devpath::DescriptorOutput Err(STDERR_FILENO, 4096);
+  std::streambuf* const StandardIn = std::cin.rdbuf(&In);
+  std::streambuf* const StandardOut = std::cout.rdbuf(&Out);
+  std::streambuf* const StandardErr = std::cerr.rdbuf(&Err);
+  std::cin.tie(nullptr);
+  SimBootServicesInstall();
+
+  int Status = Run(std::vector<std::string>(argv + 1, argv + argc));
+  std::cout.flush();
+  if (Out.Failed()) Status = Failure("cannot write standard output: " + devpath::SystemReason(Out.Errno()));
+  if (In.Failed()) Status = Failure("cannot read standard input: " + devpath::SystemReason(In.Errno()));
+  std::cerr.flush();
+  if (Err.Failed()) Status = ExitError;
+
+  std::cin.rdbuf(StandardIn);
+  std::cout.rdbuf(StandardOut);
+  std::cerr.rdbuf(StandardErr);
+  return Status;
 }

@@ -5,8 +5,10 @@
 #include <ostream>
 
 #include "devicepath/NodeSupport.h"
-#include "tools/devpath/ParameterCheck.h"
+#include "platform/host/SimBootServices.h"
 #include "support/Memory.h"
+#include "tools/devpath/FileIo.h"
+#include "tools/devpath/ParameterCheck.h"
 
 namespace devpath {
 namespace {
@@ -33,6 +35,20 @@ std::string Plural(size_t Count, const char* One, const char* Many) {
 
 // Where the node text at Index of Text starts, for a message.
 std::string ColumnText(std::u16string_view Text, size_t Index) { return "column " + std::to_string(ColumnOf(Text, Index)); }
+
+// Input quoted in a message is cut to this many characters, with a mark that it was.
+constexpr size_t QuotedCharacters = 64;
+
+// Text cut for a message: at most QuotedCharacters (never half a surrogate pair), and
+// the mark to put after its closing quote, empty when nothing was cut.
+std::u16string_view CutForMessage(std::u16string_view Text, std::string& Mark) {
+  Mark.clear();
+  if (Text.size() <= QuotedCharacters) return Text;
+  size_t Cut = QuotedCharacters;
+  if (Text[Cut - 1] >= 0xD800 && Text[Cut - 1] <= 0xDBFF) --Cut;
+  Mark = "... (cut, " + std::to_string(Text.size()) + " characters in all)";
+  return Text.substr(0, Cut);
+}
 
 void AppendBytes(Bytes& Out, const uint8_t* Data, size_t Size) { Out.insert(Out.end(), Data, Data + Size); }
 
@@ -61,7 +77,12 @@ std::u16string_view KeywordInOtherCase(std::u16string_view Keyword) {
 bool Unescaped(std::u16string_view Text, size_t Index, std::u16string_view Part, std::u16string& Out,
                std::string& Error) {
   size_t Bad = 0;
-  if (UnescapeControls(Part, Out, Bad)) return true;
+  if (UnescapeControls(Part, Out, Bad)) {
+    if (Out.find(u'\0') == std::u16string::npos) return true;
+    Error = "an escape in the text at " + ColumnText(Text, Index) +
+            " stands for NUL, which would end the text a parser reads";
+    return false;
+  }
   if (Part.substr(Bad, DamageMarker.size()) == DamageMarker) {
     Error = "the marker " + Ucs2ToUtf8(DamageMarker) + " at " + ColumnText(Text, Index + Bad) +
             " stands for bytes decode could not read; it has no binary form";
@@ -136,7 +157,8 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
   // a shortcut keyword, which the form without shortcuts avoids.
   for (const bool Shortcuts : {true, false}) {
     std::u16string_view BackKeyword, BackParams;
-    const std::u16string Back = FormatOneNode(Node, false, Shortcuts);
+    std::u16string Back;
+    if (!FormatOneNode(Node, false, Shortcuts, Back)) break;  // no text to compare with
     if (SplitNodeText(Back, BackKeyword, BackParams) && BackKeyword == TableKeyword) {
       CompareParameters(Written, BackParams, Notes);
       break;
@@ -149,7 +171,11 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
 
 }  // namespace
 
-std::string Quoted(std::u16string_view Text) { return "\"" + Ucs2ToUtf8(EscapeControls(Text)) + "\""; }
+std::string Quoted(std::u16string_view Text) {
+  std::string Mark;
+  const std::u16string_view Shown = CutForMessage(Text, Mark);
+  return "\"" + Ucs2ToUtf8(EscapeControls(Shown)) + "\"" + Mark;
+}
 
 NodeParser FindNodeParser(std::u16string_view Keyword) {
   for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {
@@ -165,23 +191,34 @@ NodeFormatter FindNodeFormatter(UINT8 Type, UINT8 SubType) {
   return nullptr;
 }
 
-std::u16string FormatOneNode(const EFI_DEVICE_PATH_PROTOCOL* Node, bool DisplayOnly, bool AllowShortcuts) {
+bool FormatOneNode(const EFI_DEVICE_PATH_PROTOCOL* Node, bool DisplayOnly, bool AllowShortcuts, std::u16string& Text) {
+  // A buffer whose growth failed is released and a later append starts afresh, so the
+  // text left at the end may be only a tail: any failed allocation during the call
+  // makes the text unusable, as does a buffer that came back empty.
+  const size_t FailedBefore = SimPoolFailedAllocations();
   TextBuffer Buffer{};
   if (const NodeFormatter Formatter = FindNodeFormatter(Node->Type, Node->SubType); Formatter != nullptr) {
     Formatter(&Buffer, Node, DisplayOnly ? TRUE : FALSE, AllowShortcuts ? TRUE : FALSE);
   } else {
     AppendGenericNode(&Buffer, Node);
   }
-  std::u16string Text;
+  Text.clear();
+  const bool Whole = Buffer.Text != nullptr && SimPoolFailedAllocations() == FailedBefore;
   if (Buffer.Text != nullptr) {
-    Text.assign(Buffer.Text, Buffer.Length);
+    if (Whole) Text.assign(Buffer.Text, Buffer.Length);
     PoolFree(Buffer.Text);
   }
-  return Text;
+  return Whole;
 }
 
 EncodeResult EncodePath(std::u16string_view Text) {
   EncodeResult Result;
+  // A NUL would end the text a parser sees, which would then build its node from the
+  // part before it.
+  if (const size_t Nul = Text.find(u'\0'); Nul != std::u16string_view::npos) {
+    Result.Error = "NUL character at " + ColumnText(Text, Nul) + ": a path text holds none";
+    return Result;
+  }
   Bytes& Out = Result.Path;
   Out.reserve(Text.size() + sizeof(EndNode));
   const size_t Npos = std::u16string_view::npos;
@@ -334,7 +371,11 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
     if (EndOfInstance) {
       Out.push_back(u',');
     } else {
-      Out += EscapeControls(FormatOneNode(Node, DisplayOnly, AllowShortcuts));
+      std::u16string NodeText;
+      if (!FormatOneNode(Node, DisplayOnly, AllowShortcuts, NodeText)) {
+        return Damaged(Where + ": no text, the formatter ran out of pool memory");
+      }
+      Out += EscapeControls(NodeText);
     }
     AfterNode = !EndOfInstance;
     Offset += Length;
@@ -363,8 +404,18 @@ std::string ParseRequest(std::string_view KeywordText, std::string_view ParamsTe
   std::string Error;
   if (!Unescape(KeywordText, Keyword, Error)) return ErrorLine("keyword: " + Error);
   if (!Unescape(ParamsText, Params, Error)) return ErrorLine("parameters: " + Error);
+  if (const size_t Nul = Keyword.find(u'\0'); Nul != std::u16string::npos) {
+    return ErrorLine("keyword: NUL character at column " + std::to_string(Nul + 1));
+  }
+  if (const size_t Nul = Params.find(u'\0'); Nul != std::u16string::npos) {
+    return ErrorLine("parameters: NUL character at column " + std::to_string(Nul + 1));
+  }
   const NodeParser Parser = FindNodeParser(Keyword);
-  if (Parser == nullptr) return ErrorLine("unknown keyword \"" + Escape(Keyword) + "\"");
+  if (Parser == nullptr) {
+    std::string Mark;
+    const std::u16string_view Shown = CutForMessage(Keyword, Mark);
+    return ErrorLine("unknown keyword \"" + Escape(Shown) + "\"" + Mark);
+  }
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Params.data());
   if (Node == nullptr) return "null";
   std::string Response = "node\t";
@@ -394,8 +445,12 @@ std::string FormatRequest(std::string_view FlagsText, std::string_view HexText) 
     return ErrorLine("no formatter for type 0x" + HexOf(&Header->Type, 1) + " sub-type 0x" +
                      HexOf(&Header->SubType, 1));
   }
+  std::u16string Text;
+  if (!FormatOneNode(Header, (Flags & 1) != 0, (Flags & 2) != 0, Text)) {
+    return ErrorLine("no text: the formatter ran out of pool memory");
+  }
   std::string Response = "text\t";
-  AppendEscaped(Response, FormatOneNode(Header, (Flags & 1) != 0, (Flags & 2) != 0));
+  AppendEscaped(Response, Text);
   return Response;
 }
 
@@ -410,12 +465,20 @@ std::string BatchResponse(std::string_view Request) {
   return Verb == "parse" ? ParseRequest(Fields[1], Fields[2]) : FormatRequest(Fields[1], Fields[2]);
 }
 
-void RunBatch(std::istream& In, std::ostream& Out) {
+bool RunBatch(std::istream& In, std::ostream& Out) {
+  std::streambuf* Input = In.rdbuf();
+  if (Input == nullptr) return true;
   std::string Line;
-  while (std::getline(In, Line)) {
-    Out << BatchResponse(Line) << '\n';
-    Out.flush();
+  bool Long = false;
+  while (ReadLine(*Input, MaxBatchLineBytes, Line, Long)) {
+    if (Long) {
+      Out << ErrorLine("request longer than " + std::to_string(MaxBatchLineBytes) + " bytes") << '\n';
+    } else {
+      Out << BatchResponse(Line) << '\n';
+    }
+    if (!Out.flush()) return false;
   }
+  return true;
 }
 
 }  // namespace devpath

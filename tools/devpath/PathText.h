@@ -38,7 +38,7 @@ struct EncodeResult {
 
 // Text path to binary path. Besides the table's keywords it reads File(PATH) as a file
 // path node holding PATH and FvVol(GUID) as Fv(GUID), the forms other tools write, and
-// the ^{XXXX} escapes of EscapeControls in every node text. Errors: unknown keyword,
+// the ^{XXXX} escapes of EscapeControls in every node text. Errors: a NUL, unknown keyword,
 // unbalanced parentheses, text after a node's ')', a bad escape or the damage marker, a
 // parser that returns NULL, a file path too long for one node. Warnings: see
 // CompareParameters; an empty node from a leading, trailing or doubled '/'; file path
@@ -56,8 +56,8 @@ struct DecodeResult {
 // Binary path to text. Each node goes to its NodeFormatterTable row, or is written in
 // the generic form when it has none; the end node stops the walk. Errors: a node header
 // cut short, a Length below 4 or past the end of the data, an end node that is not 4
-// bytes, data after the end node, no end node. Only nodes whose Length lies within the
-// data reach a formatter. An end node of type 0xFF (sub-type 0xFF or 0x01, early EFI) is
+// bytes, data after the end node, no end node, a formatter that lost pool memory (see
+// FormatOneNode). Only nodes whose Length lies within the data reach a formatter. An end node of type 0xFF (sub-type 0xFF or 0x01, early EFI) is
 // read as the 0x7F one, with a warning. Control characters of node texts are escaped
 // (EscapeControls).
 DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts);
@@ -65,7 +65,8 @@ inline DecodeResult DecodePath(const Bytes& Data, bool DisplayOnly, bool AllowSh
   return DecodePath(Data.data(), Data.size(), DisplayOnly, AllowShortcuts);
 }
 
-// A keyword or text quoted for a one-line message (control characters escaped).
+// A keyword or text quoted for a one-line message (control characters escaped), cut
+// after 64 characters with a mark saying so.
 std::string Quoted(std::u16string_view Text);
 
 // Table look-ups: the exact (case-sensitive) keyword, the (Type, SubType) pair.
@@ -73,8 +74,9 @@ NodeParser FindNodeParser(std::u16string_view Keyword);
 NodeFormatter FindNodeFormatter(UINT8 Type, UINT8 SubType);
 
 // One node's text, as its formatter (or the generic form) appends it. Node must have
-// NodeLength(Node) readable bytes.
-std::u16string FormatOneNode(const EFI_DEVICE_PATH_PROTOCOL* Node, bool DisplayOnly, bool AllowShortcuts);
+// NodeLength(Node) readable bytes. False, with Text empty, when the formatter's buffer
+// came back empty or any pool allocation failed meanwhile (the text may be cut).
+bool FormatOneNode(const EFI_DEVICE_PATH_PROTOCOL* Node, bool DisplayOnly, bool AllowShortcuts, std::u16string& Text);
 
 // One batch request line (without its LF) to its response line (without LF):
 //   parse<TAB>KEYWORD<TAB>PARAMS -> node<TAB>HEX | null | error<TAB>MESSAGE
@@ -83,7 +85,9 @@ std::u16string FormatOneNode(const EFI_DEVICE_PATH_PROTOCOL* Node, bool DisplayO
 std::string BatchResponse(std::string_view Request);
 
 // The batch loop: one response line per request line (LF-terminated; a last line
-// without LF counts too), in order, each flushed as soon as it is written.
-void RunBatch(std::istream& In, std::ostream& Out);
+// without LF counts too), in order, each flushed as soon as it is written. A line
+// longer than MaxBatchLineBytes gets an error response. Stops at the first write or
+// flush that fails and returns false then.
+bool RunBatch(std::istream& In, std::ostream& Out);
 
 }  // namespace devpath

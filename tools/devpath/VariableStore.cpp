@@ -1,12 +1,6 @@
 #include "tools/devpath/VariableStore.h"
 
-#include <sys/vfs.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace devpath {
 namespace {
@@ -48,35 +42,17 @@ bool ListVariables(const std::string& Directory, std::vector<VariableFile>& Out,
 }
 
 bool ReadFileBytes(const std::string& Path, Bytes& Out, std::string& Error) {
-  std::ifstream File(Path, std::ios::binary);
-  if (!File) {
-    Error = "cannot read " + Path + ": " + std::strerror(errno);
+  std::string Data;
+  if (!ReadFile(Path, InputKind::RegularFile, MaxVariableFileBytes, Data, Error)) {
+    Error = "cannot read " + Error;
     return false;
   }
-  Out.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-  if (File.bad()) {
-    Error = "cannot read " + Path + ": " + std::strerror(errno);
-    return false;
-  }
+  Out.assign(Data.begin(), Data.end());
   return true;
 }
 
 bool WriteLoadOptionFile(const std::string& Path, const Bytes& Data, std::string& Error) {
-  namespace fs = std::filesystem;
-  fs::path Parent = fs::path(Path).parent_path();
-  if (Parent.empty()) Parent = ".";
-  struct statfs FileSystem {};
-  if (statfs(Parent.c_str(), &FileSystem) == 0 && static_cast<long>(FileSystem.f_type) == EfivarfsMagic) {
-    Error = "refusing to write " + Path + ": it is on efivarfs, and devpath never writes boot variables";
-    return false;
-  }
-  std::ofstream File(Path, std::ios::binary | std::ios::trunc);
-  if (File) File.write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
-  if (!File || !File.flush()) {
-    Error = "cannot write " + Path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return ReplaceFile(Path, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()), Error);
 }
 
 }  // namespace devpath

@@ -1,0 +1,348 @@
+#include "tools/devpath/FileIo.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace devpath {
+namespace {
+
+constexpr size_t ReadChunk = 65536;
+constexpr int MaxSymbolicLinks = 40;  // as the kernel follows at most
+
+std::string KindOf(mode_t Mode) {
+  if (S_ISDIR(Mode)) return "a directory";
+  if (S_ISFIFO(Mode)) return "a FIFO";
+  if (S_ISCHR(Mode)) return "a character device";
+  if (S_ISBLK(Mode)) return "a block device";
+  if (S_ISSOCK(Mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Closes Fd on every way out of a scope.
+struct Descriptor {
+  int Fd = -1;
+  ~Descriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+  // Closes now and reports close's own failure (a delayed write error).
+  bool Close() {
+    const int Result = close(Fd);
+    Fd = -1;
+    return Result == 0;
+  }
+};
+
+bool PathType(const char* Path, long& Type) {
+  struct statfs Info {};
+  if (statfs(Path, &Info) != 0) return false;
+  Type = static_cast<long>(Info.f_type);
+  return true;
+}
+
+bool DescriptorType(int Fd, long& Type) {
+  struct statfs Info {};
+  if (fstatfs(Fd, &Info) != 0) return false;
+  Type = static_cast<long>(Info.f_type);
+  return true;
+}
+
+std::string Folder(const std::string& Path) {
+  const size_t Slash = Path.find_last_of('/');
+  if (Slash == std::string::npos) return ".";
+  return Slash == 0 ? "/" : Path.substr(0, Slash);
+}
+
+std::string BaseName(const std::string& Path) { return Path.substr(Path.find_last_of('/') + 1); }
+
+// The path a symbolic link chain ends at when its last target does not exist yet: each
+// link's target replaces it (relative to the link's folder), then the folder is made
+// absolute. False with errno on a loop or an unreadable link.
+bool ResolveMissing(std::string Path, std::string& Resolved) {
+  for (int Links = 0;; ++Links) {
+    struct stat Info {};
+    if (lstat(Path.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode)) break;
+    if (Links == MaxSymbolicLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char Target[PATH_MAX];
+    const ssize_t Size = readlink(Path.c_str(), Target, sizeof(Target) - 1);
+    if (Size < 0) return false;
+    const std::string Next(Target, static_cast<size_t>(Size));
+    Path = Next.front() == '/' ? Next : Folder(Path) + "/" + Next;
+  }
+  const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Folder(Path).c_str(), nullptr), &std::free);
+  if (Real == nullptr) return false;
+  const std::string Name = BaseName(Path);
+  if (Name.empty() || Name == "." || Name == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  Resolved = std::string(Real.get()) + (std::strcmp(Real.get(), "/") == 0 ? "" : "/") + Name;
+  return true;
+}
+
+std::string EfivarfsRefusal(const std::string& Path) {
+  return "refusing to write " + Path + ": it is on efivarfs, and devpath never writes boot variables";
+}
+
+}  // namespace
+
+std::string SystemReason(int Errno) { return std::strerror(Errno); }
+
+bool IsReadable(int Fd, const std::string& Name, std::string& Error) {
+  struct stat Info {};
+  if (fstat(Fd, &Info) != 0) {
+    Error = Name + ": " + SystemReason(errno);
+    return false;
+  }
+  if (S_ISDIR(Info.st_mode)) {
+    Error = Name + ": is a directory";
+    return false;
+  }
+  return true;
+}
+
+bool ReadDescriptor(int Fd, const std::string& Name, size_t Cap, std::string& Out, std::string& Error) {
+  Out.clear();
+  if (!IsReadable(Fd, Name, Error)) return false;
+  struct stat Info {};
+  if (fstat(Fd, &Info) != 0) Info = {};
+  if (S_ISREG(Info.st_mode) && Info.st_size > 0) Out.reserve(std::min(static_cast<size_t>(Info.st_size), Cap) + 1);
+  for (;;) {
+    const size_t Have = Out.size();
+    const size_t Want = std::min(ReadChunk, Cap + 1 - Have);
+    Out.resize(Have + Want);
+    const ssize_t Got = read(Fd, Out.data() + Have, Want);
+    if (Got < 0) {
+      Out.resize(Have);
+      if (errno == EINTR) continue;
+      Error = Name + ": " + SystemReason(errno);
+      return false;
+    }
+    Out.resize(Have + static_cast<size_t>(Got));
+    if (Got == 0) return true;
+    if (Out.size() > Cap) {
+      Error = Name + ": more than " + std::to_string(Cap) + " bytes, the limit for this input";
+      Out.clear();
+      Out.shrink_to_fit();
+      return false;
+    }
+  }
+}
+
+bool ReadFile(const std::string& Path, InputKind Kind, size_t Cap, std::string& Out, std::string& Error) {
+  // A variable file is opened without blocking, so that a FIFO in its place cannot stall
+  // the tool; O_NONBLOCK changes nothing for the regular file that is read.
+  const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (Kind == InputKind::RegularFile ? O_NONBLOCK : 0);
+  Descriptor File{open(Path.c_str(), Flags)};
+  if (File.Fd < 0) {
+    const int Reason = errno;
+    struct stat Link {};
+    if (Reason == ENOENT && lstat(Path.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
+      Error = Path + ": a symbolic link to a missing file";
+    } else {
+      Error = Path + ": " + SystemReason(Reason);
+    }
+    return false;
+  }
+  struct stat Info {};
+  if (fstat(File.Fd, &Info) != 0) {
+    Error = Path + ": " + SystemReason(errno);
+    return false;
+  }
+  if (Kind == InputKind::RegularFile && !S_ISREG(Info.st_mode)) {
+    Error = Path + ": " + KindOf(Info.st_mode) + ", not a regular file";
+    return false;
+  }
+  return ReadDescriptor(File.Fd, Path, Cap, Out, Error);
+}
+
+bool WriteDescriptor(int Fd, std::string_view Data) {
+  while (!Data.empty()) {
+    const ssize_t Put = write(Fd, Data.data(), Data.size());
+    if (Put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (Put == 0) {  // never for a working descriptor; avoid looping on it
+      errno = EIO;
+      return false;
+    }
+    Data.remove_prefix(static_cast<size_t>(Put));
+  }
+  return true;
+}
+
+const FileSystemCheck& SystemFileSystems() {
+  static constexpr FileSystemCheck System{PathType, DescriptorType};
+  return System;
+}
+
+bool ReplaceFile(const std::string& Path, std::string_view Data, std::string& Error, const FileSystemCheck& Check) {
+  auto Failure = [&](int Reason) {
+    Error = "cannot write " + Path + ": " + SystemReason(Reason);
+    return false;
+  };
+  auto OnEfivarfs = [&](bool Known, long Type) { return Known && Type == EfivarfsType; };
+  long Type = 0;
+
+  std::string Target;  // the regular file to replace, after every symbolic link
+  struct stat Existing {};
+  const bool Exists = stat(Path.c_str(), &Existing) == 0;
+  if (Exists) {
+    if (S_ISDIR(Existing.st_mode)) return Failure(EISDIR);
+    if (OnEfivarfs(Check.TypeOfPath(Path.c_str(), Type), Type)) {
+      Error = EfivarfsRefusal(Path);
+      return false;
+    }
+    if (!S_ISREG(Existing.st_mode)) {
+      // A device or FIFO has no old content to keep: write it in place.
+      Descriptor Out{open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
+      if (Out.Fd < 0) return Failure(errno);
+      if (OnEfivarfs(Check.TypeOfDescriptor(Out.Fd, Type), Type)) {
+        Error = EfivarfsRefusal(Path);
+        return false;
+      }
+      if (!WriteDescriptor(Out.Fd, Data)) return Failure(errno);
+      if (!Out.Close()) return Failure(errno);
+      return true;
+    }
+    const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Path.c_str(), nullptr), &std::free);
+    if (Real == nullptr) return Failure(errno);
+    Target = Real.get();
+  } else {
+    if (errno != ENOENT) return Failure(errno);
+    if (!ResolveMissing(Path, Target)) return Failure(errno);
+  }
+  const std::string Directory = Folder(Target);
+  if (OnEfivarfs(Check.TypeOfPath(Directory.c_str(), Type), Type)) {
+    Error = EfivarfsRefusal(Path);
+    return false;
+  }
+
+  // The temporary file: hidden, in the target's folder so that rename replaces in one step.
+  std::string Temporary;
+  Descriptor Out;
+  for (unsigned Attempt = 0; Out.Fd < 0; ++Attempt) {
+    Temporary = Directory + "/." + BaseName(Target) + ".devpath-" + std::to_string(getpid()) + "-" +
+                std::to_string(Attempt);
+    Out.Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (Out.Fd < 0 && (errno != EEXIST || Attempt == 100)) return Failure(errno);
+  }
+  auto Abandon = [&](int Reason) {
+    Out.Close();
+    unlink(Temporary.c_str());
+    return Failure(Reason);
+  };
+  if (OnEfivarfs(Check.TypeOfDescriptor(Out.Fd, Type), Type)) {
+    Out.Close();
+    unlink(Temporary.c_str());
+    Error = EfivarfsRefusal(Path);
+    return false;
+  }
+  if (Exists) {
+    // The replacement keeps the old file's permission bits and, where allowed, its owner.
+    if (fchmod(Out.Fd, Existing.st_mode & 07777) != 0) return Abandon(errno);
+    if (fchown(Out.Fd, Existing.st_uid, Existing.st_gid) != 0) {
+      // Only root may give a file away; anyone else keeps owning what they write.
+    }
+  }
+  if (!WriteDescriptor(Out.Fd, Data)) return Abandon(errno);
+  if (fsync(Out.Fd) != 0 && errno != EINVAL && errno != EROFS) return Abandon(errno);
+  if (!Out.Close()) {
+    const int Reason = errno;
+    unlink(Temporary.c_str());
+    return Failure(Reason);
+  }
+  if (rename(Temporary.c_str(), Target.c_str()) != 0) {
+    const int Reason = errno;
+    unlink(Temporary.c_str());
+    return Failure(Reason);
+  }
+  return true;
+}
+
+DescriptorOutput::DescriptorOutput(int Fd, size_t BufferSize) : Fd(Fd), Limit(BufferSize) { Buffer.reserve(BufferSize); }
+
+bool DescriptorOutput::Drain() {
+  if (FailedErrno != 0) {
+    Buffer.clear();
+    return false;
+  }
+  if (!WriteDescriptor(Fd, Buffer)) {
+    FailedErrno = errno != 0 ? errno : EIO;
+    Buffer.clear();
+    return false;
+  }
+  Buffer.clear();
+  return true;
+}
+
+DescriptorOutput::int_type DescriptorOutput::overflow(int_type Char) {
+  if (FailedErrno != 0) return traits_type::eof();
+  if (traits_type::eq_int_type(Char, traits_type::eof())) return Drain() ? traits_type::not_eof(Char) : Char;
+  Buffer.push_back(traits_type::to_char_type(Char));
+  if (Buffer.size() >= Limit && !Drain()) return traits_type::eof();
+  return Char;
+}
+
+std::streamsize DescriptorOutput::xsputn(const char* Data, std::streamsize Size) {
+  if (FailedErrno != 0) return 0;
+  Buffer.append(Data, static_cast<size_t>(Size));
+  if (Buffer.size() >= Limit && !Drain()) return 0;
+  return Size;
+}
+
+int DescriptorOutput::sync() { return Buffer.empty() ? (FailedErrno == 0 ? 0 : -1) : (Drain() ? 0 : -1); }
+
+bool ReadLine(std::streambuf& In, size_t Cap, std::string& Line, bool& Long) {
+  Line.clear();
+  Long = false;
+  bool Any = false;
+  for (;;) {
+    const int Char = In.sbumpc();
+    if (Char == std::char_traits<char>::eof()) return Any;
+    Any = true;
+    if (Char == '\n') return true;
+    if (Line.size() < Cap) {
+      Line.push_back(static_cast<char>(Char));
+    } else {
+      Long = true;
+    }
+  }
+}
+
+DescriptorInput::DescriptorInput(int Fd, size_t BufferSize) : Fd(Fd), Buffer(BufferSize, '\0') {
+  setg(Buffer.data(), Buffer.data(), Buffer.data());
+}
+
+DescriptorInput::int_type DescriptorInput::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (FailedErrno != 0) return traits_type::eof();
+  for (;;) {
+    const ssize_t Got = read(Fd, Buffer.data(), Buffer.size());
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got < 0) FailedErrno = errno != 0 ? errno : EIO;
+    if (Got <= 0) return traits_type::eof();
+    setg(Buffer.data(), Buffer.data(), Buffer.data() + Got);
+    return traits_type::to_int_type(*gptr());
+  }
+}
+
+std::string CutMessage(std::string_view Message, size_t Limit) {
+  if (Message.size() <= Limit) return std::string(Message);
+  size_t Cut = Limit;
+  while (Cut > 0 && (static_cast<unsigned char>(Message[Cut]) & 0xC0) == 0x80) --Cut;  // not inside a character
+  return std::string(Message.substr(0, Cut)) + "... [cut: " + std::to_string(Message.size()) + " bytes in all]";
+}
+
+}  // namespace devpath
