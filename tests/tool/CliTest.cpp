@@ -160,6 +160,37 @@ TEST_F(CliTest, DecodeErrorsExitWithOne) {
   EXPECT_EQ(RunTool({"decode", "--input", (Directory / "missing.bin").string()}).Status, 1);
 }
 
+// One of a thing is counted in the singular, more in the plural.
+TEST_F(CliTest, MessagesCountInTheSingularAndPlural) {
+  const fs::path Tiny = Directory / "Boot0001-8be4df61-93ca-11d2-aa0d-00e098032b8c";
+  WriteFile(Tiny, "\x07");
+  const fs::path Short = Directory / "short.opt";
+  WriteFile(Short, "\x01");
+  const struct {
+    std::vector<std::string> Args;
+    std::string Input, Message;
+  } Rows[] = {
+      {{"decode", "0109060000ff 7f"}, "", "node at offset 6: only 1 byte is left, a node header needs 4"},
+      {{"decode", "0109060000ff 7fff"}, "", "node at offset 6: only 2 bytes are left, a node header needs 4"},
+      {{"decode", "01090500"}, "", "node at offset 0: Length 5 runs past the end of the data (4 bytes left)"},
+      {{"decode", "0109060000ff 01090c00 00"}, "",
+       "node at offset 6: Length 12 runs past the end of the data (5 bytes left)"},
+      {{"decode", "7fff0400 00"}, "", "data after the end node: 1 byte from offset 4"},
+      {{"decode", "7fff0400 0000"}, "", "data after the end node: 2 bytes from offset 4"},
+      {{"decode", "01"}, "", "node at offset 0: only 1 byte is left, a node header needs 4"},
+      {{"boot", "show", Tiny.string()}, "",
+       Tiny.string() + ": the file holds 1 byte, fewer than the 4-byte attributes word of a variable"},
+      {{"boot", "show", "--no-prefix", Short.string()}, "",
+       Short.string() + ": truncated: 1 byte, a load option needs at least 6 (Attributes and FilePathListLength)"},
+  };
+  for (const auto& Row : Rows) {
+    const ToolRun Run = RunTool(Row.Args, Row.Input);
+    EXPECT_EQ(Run.Status, 1) << Row.Args[1];
+    EXPECT_EQ(Run.Err, "devpath: error: " + Row.Message + "\n") << Row.Args[1];
+  }
+  EXPECT_EQ(RunTool({"batch"}, "format\t0\t01\n").Out, "error\tnode of 1 byte: a header needs 4\n");
+}
+
 TEST_F(CliTest, EncodeAndDecodeThroughAFile) {
   const std::string Text = "HardwarePath(0x9,01),Path(0x7F,0x2,)/\\EFI\\BOOT\\BOOTX64.EFI";
   const fs::path File = Directory / "path.bin";

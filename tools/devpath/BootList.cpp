@@ -69,12 +69,12 @@ BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool Allow
     if (!ReadFileBytes(File, Data, Out.Error)) return;
     if (Data.size() < AttributesSize) {
       Out.Error =
-          "the variable file holds " + std::to_string(Data.size()) + " bytes, fewer than its 4-byte attributes word";
+          "the variable file holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
       return;
     }
     const size_t Size = Data.size() - AttributesSize;
     if (One ? Size != 2 : Size % 2 != 0) {
-      Out.Error = "holds " + std::to_string(Size) + " bytes, " + (One ? "not 2" : "an odd count") +
+      Out.Error = "holds " + Counted(Size, "byte", "bytes") + ", " + (One ? "not 2" : "an odd count") +
                   (One ? "" : " (the last byte is ignored)");
     }
     if (One && Size != 2) return;
@@ -102,7 +102,7 @@ BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool Allow
       // the message says why
     } else if (Data.size() < AttributesSize) {
       Entry.Decoded.Error =
-          "the variable file holds " + std::to_string(Data.size()) + " bytes, fewer than its 4-byte attributes word";
+          "the variable file holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
     } else {
       Entry.VariableAttributes = Read32(Data.data());
       Entry.Decoded =

@@ -27,8 +27,8 @@ DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool Displa
   DecodedLoadOption Result;
   LoadOption& Option = Result.Option;
   if (Size < FixedSize) {
-    Result.Error = "truncated: " + std::to_string(Size) +
-                   " bytes, a load option needs at least 6 (Attributes and FilePathListLength)";
+    Result.Error = "truncated: " + Counted(Size, "byte", "bytes") +
+                   ", a load option needs at least 6 (Attributes and FilePathListLength)";
     return Result;
   }
   Option.Attributes = Read32(Data);
@@ -58,7 +58,7 @@ DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool Displa
   if (ListLength > Left) {
     Result.Error = "FilePathListLength " + std::to_string(ListLength) +
                    " runs past the end of the option: the device path list starts at offset " +
-                   std::to_string(ListStart) + " and only " + std::to_string(Left) + " bytes follow";
+                   std::to_string(ListStart) + " and only " + Counted(Left, "byte follows", "bytes follow");
     return Result;
   }
   const size_t ListEnd = ListStart + ListLength;
@@ -89,7 +89,7 @@ DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool Displa
     }
     if (Length > Room) {
       Damaged(Where + Kind + ": Length " + std::to_string(Length) + " runs past the end of the device path list (" +
-              std::to_string(Room) + (Room == 1 ? " byte" : " bytes") + " left of FilePathListLength " +
+              Counted(Room, "byte", "bytes") + " left of FilePathListLength " +
               std::to_string(ListLength) + ")");
       break;
     }
@@ -186,8 +186,8 @@ ShownLoadOption ShowLoadOption(const Bytes& File, std::string_view FileName, Pre
     Shown.HasPrefix = true;
     Shown.PrefixReason = std::move(Reason);
     if (File.size() < AttributesSize) {
-      Shown.Decoded.Error = "the file holds " + std::to_string(File.size()) +
-                            " bytes, fewer than the 4-byte attributes word of a variable";
+      Shown.Decoded.Error = "the file holds " + Counted(File.size(), "byte", "bytes") +
+                            ", fewer than the 4-byte attributes word of a variable";
       return;
     }
     Shown.VariableAttributes = Read32(File.data());

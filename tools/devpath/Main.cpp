@@ -219,8 +219,7 @@ Converted DecodeFile(const devpath::Bytes& Data, const std::string& FileName, bo
   if (Prefix || (!NoPrefix && devpath::IsEfivarfsName(BaseName))) {
     if (Data.size() < AttributesSize) {
       Converted Result;
-      Result.Errors.push_back(FileName + ": the file holds " + std::to_string(Data.size()) +
-                              (Data.size() == 1 ? " byte" : " bytes") +
+      Result.Errors.push_back(FileName + ": the file holds " + devpath::Counted(Data.size(), "byte", "bytes") +
                               ", fewer than the 4-byte attributes word of a variable");
       return Result;
     }

@@ -165,7 +165,7 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
     if (NumberValue(Parameter) && IsWord(Returned)) continue;  // a word's number
     const std::string AsRead = " (reads back as " + Shown(Returned) + ")";
     if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
-      Notes.push_back(Name + " is cut to " + std::to_string(Returned.size()) + " characters" + AsRead);
+      Notes.push_back(Name + " is cut to " + Counted(Returned.size(), "character", "characters") + AsRead);
     } else if (Truncated(NumberValue(Parameter), NumberValue(Returned))) {
       Notes.push_back(Name + " does not fit its field" + AsRead);
     } else {

@@ -29,10 +29,6 @@ constexpr KeywordAlias KeywordAliases[] = {
     {u"FvVol", u"Fv"},
 };
 
-std::string Plural(size_t Count, const char* One, const char* Many) {
-  return std::to_string(Count) + " " + (Count == 1 ? One : Many);
-}
-
 // Where the node text at Index of Text starts, for a message.
 std::string ColumnText(std::u16string_view Text, size_t Index) { return "column " + std::to_string(ColumnOf(Text, Index)); }
 
@@ -334,17 +330,17 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
     const size_t Left = Size - Offset;
     if (Left == 0) {
       return Damaged(Size == 0 ? "no data: a path needs at least its end node 7f ff 04 00"
-                               : "no end node: the data ends after " + Plural(Size, "byte", "bytes"));
+                               : "no end node: the data ends after " + Counted(Size, "byte", "bytes"));
     }
     if (Left < HeaderLength) {
-      return Damaged(Where + ": only " + Plural(Left, "byte is", "bytes are") + " left, a node header needs 4");
+      return Damaged(Where + ": only " + Counted(Left, "byte is", "bytes are") + " left, a node header needs 4");
     }
     const auto* Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(Data + Offset);
     const size_t Length = NodeLength(Node);
     if (Length < HeaderLength) return Damaged(Where + ": Length " + std::to_string(Length) + " is below 4");
     if (Length > Left) {
       return Damaged(Where + ": Length " + std::to_string(Length) + " runs past the end of the data (" +
-                     Plural(Left, "byte", "bytes") + " left)");
+                     Counted(Left, "byte", "bytes") + " left)");
     }
     const bool Legacy = Node->Type == LegacyEndType && (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ||
                                                         Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE);
@@ -360,7 +356,7 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
       }
       if (Length != Left) {
         const size_t Extra = Left - Length;
-        return Damaged("data after the end node: " + Plural(Extra, "byte", "bytes") + " from offset " +
+        return Damaged("data after the end node: " + Counted(Extra, "byte", "bytes") + " from offset " +
                        std::to_string(Offset + Length));
       }
       Result.Ok = true;
@@ -434,7 +430,7 @@ std::string FormatRequest(std::string_view FlagsText, std::string_view HexText) 
   std::string Error;
   if (!ParseHexText(HexText, false, Node, Error)) return ErrorLine("bad hex: " + Error);
   if (Node.size() < HeaderLength)
-    return ErrorLine("node of " + std::to_string(Node.size()) + " bytes: a header needs 4");
+    return ErrorLine("node of " + Counted(Node.size(), "byte", "bytes") + ": a header needs 4");
   const auto* Header = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(Node.data());
   const size_t Length = NodeLength(Header);
   if (Length < HeaderLength) return ErrorLine("Length " + std::to_string(Length) + " is below 4");

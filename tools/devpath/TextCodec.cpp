@@ -171,6 +171,10 @@ bool ParseHexText(std::string_view Text, bool Loose, Bytes& Out, std::string& Er
   return true;
 }
 
+std::string Counted(size_t Count, std::string_view One, std::string_view Many) {
+  return std::to_string(Count) + " " + std::string(Count == 1 ? One : Many);
+}
+
 size_t ColumnOf(std::u16string_view Text, size_t Index) {
   size_t Column = 1;
   for (size_t At = 0; At < Index && At < Text.size(); ++At) {

@@ -33,6 +33,9 @@ inline std::string HexOf(const Bytes& Data) { return HexOf(Data.data(), Data.siz
 // an odd digit count or any other character, with a message naming its column (from 1).
 bool ParseHexText(std::string_view Text, bool Loose, Bytes& Out, std::string& Error);
 
+// "1 byte", "2 bytes": Count and the word that goes with it.
+std::string Counted(size_t Count, std::string_view One, std::string_view Many);
+
 // Column (from 1) of Index in Text, counting a surrogate pair as one character.
 size_t ColumnOf(std::u16string_view Text, size_t Index);
 
