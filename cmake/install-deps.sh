@@ -2,8 +2,11 @@
 # Installs the Debian packages the build needs, only those that are missing, so it is
 # quick when everything is there already. Run as root (or through sudo).
 set -euo pipefail
+# qemu, U-Boot, mtools and dosfstools: the firmware tests; dpkg-dev and file: the
+# package's dependencies (dpkg-shlibdeps); groff-base renders the manual in the tests;
+# lintian checks the package.
 packages=(cmake ninja-build clang lld g++ libgtest-dev libbenchmark-dev libclang-rt-14-dev
-          qemu-system-x86 u-boot-qemu mtools dosfstools)
+          qemu-system-x86 u-boot-qemu mtools dosfstools dpkg-dev file groff-base lintian)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
