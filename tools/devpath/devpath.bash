@@ -30,11 +30,11 @@ _devpath() {
       options="--help --version"
       ;;
     encode)
-      options="--output --help"
+      options="--strict --output --help"
       file_options="--output"
       ;;
     decode)
-      options="--display-only --no-shortcuts --input --help"
+      options="--display-only --no-shortcuts --input --prefix --no-prefix --help"
       file_options="--input"
       ;;
     batch)
