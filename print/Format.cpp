@@ -671,6 +671,169 @@ UINTN FormatCore(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format
   return static_cast<UINTN>(Out.Position - Start) / CharSize;
 }
 
+// ---------------------------------------------------------------------------------
+// The one-pass form for node texts. It follows the rules above for the directives it
+// takes (FMT_OUT_UCS2 | FMT_IN_UCS2, no FMT_LEFT, FMT_PLUS, FMT_SPACE, FMT_COMMAS) and
+// gives up on anything else, so that FormatCore stays the one definition of the text.
+
+namespace {
+
+// Writes Count characters Char while they fit before End; false when they do not.
+inline bool QuickFill(CHAR16*& Out, CHAR16* End, UINTN Count, CHAR16 Char) {
+  if (Count > static_cast<UINTN>(End - Out)) return false;
+  for (; Count != 0; --Count) *Out++ = Char;
+  return true;
+}
+
+// 8-bit or UCS-2 text at any address, up to its terminator; with a precision, at most
+// Limit characters, and blanks in front up to Limit ("%.5s" of "abc" is two blanks and
+// abc: the precision both limits the text and widens it).
+template <bool Ucs2>
+inline bool QuickText(CHAR16*& Out, CHAR16* End, const UINT8* Text, bool Limited, UINTN Limit) {
+  const UINTN Room = static_cast<UINTN>(End - Out);
+  if (Limited) {
+    UINTN Count = 0;
+    while (Count < Limit && ReadChar(Text, Count, Ucs2) != 0) ++Count;
+    if (Limit > Room) return false;
+    for (UINTN Pad = Limit - Count; Pad != 0; --Pad) *Out++ = ' ';
+    for (UINTN Index = 0; Index < Count; ++Index) *Out++ = ReadChar(Text, Index, Ucs2);
+    return true;
+  }
+  for (UINTN Index = 0;; ++Index) {
+    const UINT16 Char = ReadChar(Text, Index, Ucs2);
+    if (Char == 0) {
+      Out += Index;
+      return true;
+    }
+    if (Index == Room) return false;
+    Out[Index] = Char;
+  }
+}
+
+}  // namespace
+
+UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIST Arguments) {
+  if (Buffer == nullptr || Format == nullptr || BufferSize == 0 || BufferSize > MaxFormatCharacters) {
+    return FormatNotQuick;
+  }
+  CHAR16* Out = Buffer;
+  CHAR16* const End = Buffer + BufferSize - 1;  // the last place is the terminator's
+  const auto* In = reinterpret_cast<const UINT8*>(Format);
+  const UINT8* const Start = In;
+  VA_LIST List;
+  VA_COPY(List, Arguments);
+  UINTN Result = FormatNotQuick;
+  for (;;) {
+    UINT16 Char = ReadUnaligned16(In);
+    In += 2;
+    if (Char != '%') {
+      if (Char == 0) {
+        // A format over the engine's limit is refused; FormatCore says so.
+        if (static_cast<UINTN>(In - Start) / 2 - 1 <= MaxFormatCharacters) Result = static_cast<UINTN>(Out - Buffer);
+        break;
+      }
+      if (Char == LineFeed || Char == CarriageReturn) break;
+      if (Out == End) {
+        Result = FormatTooLong;
+        break;
+      }
+      *Out++ = Char;
+      continue;
+    }
+    if (static_cast<UINTN>(In - Start) / 2 > MaxFormatCharacters) break;
+    // '%' [0][width] ['.*'] [l] directive, in this order only.
+    Char = ReadUnaligned16(In);
+    const bool Zeros = Char == '0';
+    bool HasWidth = false;
+    UINTN Width = 0;
+    while (Char >= '0' && Char <= '9') {
+      Width = Width * 10 + (Char - '0');  // as FormatCore: no overflow check
+      HasWidth = true;
+      In += 2;
+      Char = ReadUnaligned16(In);
+    }
+    bool Limited = false;
+    UINTN Limit = 0;
+    if (Char == '.' && ReadUnaligned16(In + 2) == '*' && !HasWidth) {
+      Limited = true;
+      Limit = VA_ARG(List, UINTN);
+      In += 4;
+      Char = ReadUnaligned16(In);
+    }
+    bool Long = false;
+    if (Char == 'l' || Char == 'L') {
+      Long = true;
+      In += 2;
+      Char = ReadUnaligned16(In);
+    }
+    In += 2;
+    if (Char == 'x' || Char == 'X' || Char == 'd' || Char == 'u') {
+      if (Limited) break;
+      const UINT64 Slot = VA_ARG(List, UINT64);
+      UINT64 Value = Long ? Slot : static_cast<UINT32>(Slot);
+      if (Char == 'd' && static_cast<INT64>(Long ? Slot : static_cast<UINT64>(static_cast<INT32>(Slot))) < 0) break;
+      CHAR8 Digits[DigitCharacters];
+      CHAR8* const Last = Digits + DigitCharacters;
+      const CHAR8* First = WriteDigits(Last, Value, Char == 'x' || Char == 'X', false);
+      const UINTN Count = static_cast<UINTN>(Last - First);
+      // A width pads with zeros after '0' or for X, with blanks otherwise.
+      if (HasWidth && Width > Count && !QuickFill(Out, End, Width - Count, (Zeros || Char == 'X') ? '0' : ' ')) {
+        Result = FormatTooLong;
+        break;
+      }
+      if (Count > static_cast<UINTN>(End - Out)) {
+        Result = FormatTooLong;
+        break;
+      }
+      for (; First != Last; ++First) *Out++ = static_cast<CHAR16>(*First);
+      continue;
+    }
+    if (HasWidth || Long) break;
+    if (Char == 's' || Char == 'S' || Char == 'a') {
+      const auto* Text = VA_ARG(List, const UINT8*);
+      if (Text == nullptr) break;
+      if (!(Char == 'a' ? QuickText<false>(Out, End, Text, Limited, Limit)
+                        : QuickText<true>(Out, End, Text, Limited, Limit))) {
+        Result = FormatTooLong;
+        break;
+      }
+      continue;
+    }
+    if (Limited) break;
+    if (Char == 'g') {
+      const auto* Guid = VA_ARG(List, const UINT8*);
+      if (Guid == nullptr) break;
+      if (static_cast<UINTN>(End - Out) < GuidTextLength) {
+        Result = FormatTooLong;
+        break;
+      }
+      for (const INT8 Byte : GuidTextBytes) {
+        if (Byte == GuidDash) {
+          *Out++ = '-';
+        } else {
+          *Out++ = static_cast<CHAR16>(HexDigits[Guid[Byte] >> 4]);
+          *Out++ = static_cast<CHAR16>(HexDigits[Guid[Byte] & 0xF]);
+        }
+      }
+      continue;
+    }
+    if (Char == 'c') {
+      const auto Single = static_cast<UINT16>(VA_ARG(List, UINT64));
+      if (Single == 0) break;
+      if (Out == End) {
+        Result = FormatTooLong;
+        break;
+      }
+      *Out++ = Single;
+      continue;
+    }
+    break;
+  }
+  VA_END(List);
+  if (Result != FormatNotQuick && Result != FormatTooLong) *Out = 0;
+  return Result;
+}
+
 UINTN Unchecked::FormatWithFlags(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, ...) {
   VA_LIST Arguments;
   VA_START(Arguments, Format);

@@ -46,6 +46,17 @@ extern const CHAR8* const StatusNames[39];
 // in count-only mode the characters unlimited room would take, and 0 for a refused
 // call, which writes nothing at all.
 UINTN FormatCore(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format, VA_LIST Arguments);
+// FormatCore for a UCS-2 format into UCS-2 output, in one pass, for the formats node
+// texts are made of: plain characters and the directives x, X, d, u with an optional
+// width (and '0') and l; s and a, also with ".*"; g; c. Returns the characters written,
+// exactly what FormatCore writes with room enough, or one of the two values below:
+// FormatNotQuick for anything else (a directive or flag outside that set, a negative
+// number, a NULL pointer, the character 0, a line end, a refused call), and
+// FormatTooLong when the text and its terminator would not fit BufferSize characters.
+// Either way the caller asks FormatCore; what is in Buffer then is undefined.
+inline constexpr UINTN FormatNotQuick = ~UINTN{0};
+inline constexpr UINTN FormatTooLong = ~UINTN{0} - 1;
+UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIST Arguments);
 // Length of 8-bit text: 0 for NULL, 1,000,001 for anything longer than 1,000,000.
 UINTN AsciiLength(const CHAR8* String);
 // Writes Character Count times while the position is below End; returns the position

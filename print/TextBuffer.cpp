@@ -1,5 +1,6 @@
-// AppendText: count the new text, grow the block when it does not hold it, then write
-// it over the present terminator. The block only ever grows, and only ever holds the
+// AppendText: format the new text once into a scratch area (or, when it is longer,
+// count it), grow the block when it does not hold it, then put it over the present
+// terminator. The block only ever grows, and only ever holds the
 // text, its terminator and zeros.
 #include "print/TextBuffer.h"
 
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr UINTN Ucs2Flags = FMT_IN_UCS2 | FMT_OUT_UCS2;
+// Characters an append is first formatted into; node texts stay well below.
+constexpr UINTN AppendScratchCharacters = 256;
 
 // Releases the block and leaves the buffer as it started (all zero), so that a later
 // append starts afresh and nothing is ever written through a NULL Text.
@@ -59,29 +62,36 @@ CHAR16* Unchecked::AppendText(TextBuffer* Buffer, const CHAR16* Format, ...) {
   VA_LIST Arguments;
   VA_START(Arguments, Format);
 
-  // Most appends fit the spare room that growth left, so the text is written there
-  // first. Writing stops one place before the end, so a result below Spare - 1 is the
-  // whole text; Spare - 1 may also be a cut text, and only then is it counted. This
-  // gives the same text, Length and Capacity as counting first, with one pass instead
-  // of two for nearly every append.
-  if (Buffer->Text != nullptr && Buffer->Capacity / 2 > Buffer->Length + 1) {
-    UINTN Spare = Buffer->Capacity / 2 - Buffer->Length;
-    if (Spare > MaxFormatCharacters) Spare = MaxFormatCharacters;
-    VA_LIST Writing;
-    VA_COPY(Writing, Arguments);
-    const UINTN Written = FormatCore(Buffer->Text + Buffer->Length, Spare, Ucs2Flags, Format, Writing);
-    VA_END(Writing);
-    if (Written + 1 < Spare) {
-      VA_END(Arguments);
-      Buffer->Length += Written;
-      return Buffer->Text;
+  // One pass into a scratch area on the stack: the text is then known, the block grows
+  // by the rule for exactly that many characters, and the text is copied in. Node texts
+  // are nearly all far shorter than the scratch area; a longer one, or one that
+  // FormatCore may have cut, is counted and written where it belongs.
+  CHAR16 Scratch[AppendScratchCharacters];
+  VA_LIST Pass;
+  VA_COPY(Pass, Arguments);
+  UINTN Added = FormatQuick(Scratch, AppendScratchCharacters, Format, Pass);
+  VA_END(Pass);
+  if (Added == FormatNotQuick) {
+    VA_COPY(Pass, Arguments);
+    Added = FormatCore(Scratch, AppendScratchCharacters, Ucs2Flags, Format, Pass);
+    VA_END(Pass);
+    if (Added + 1 >= AppendScratchCharacters) Added = FormatTooLong;  // perhaps cut
+  }
+  if (Added != FormatTooLong) {
+    VA_END(Arguments);
+    if (!Reserve(Buffer, Added)) {
+      return nullptr;
     }
+    MemCopy(Buffer->Text + Buffer->Length, Scratch, Added * sizeof(CHAR16));
+    Buffer->Length += Added;
+    Buffer->Text[Buffer->Length] = 0;
+    return Buffer->Text;
   }
 
   // Count, grow when the text and its terminator do not fit, write.
   VA_LIST Counting;
   VA_COPY(Counting, Arguments);
-  const UINTN Added = FormatCore(nullptr, 0, Ucs2Flags | FMT_COUNT_ONLY, Format, Counting);
+  Added = FormatCore(nullptr, 0, Ucs2Flags | FMT_COUNT_ONLY, Format, Counting);
   VA_END(Counting);
   if (!Reserve(Buffer, Added)) {
     VA_END(Arguments);
