@@ -372,7 +372,7 @@ CHAR8* WriteDigits(CHAR8* Last, UINT64 Value, bool Hex, bool Grouping) {
 }
 
 // d, u, x, X and p.
-[[gnu::always_inline]] inline void ConvertInteger(Field& F, UINT16 Directive, VA_LIST* Arguments) {
+void ConvertInteger(Field& F, UINT16 Directive, VA_LIST* Arguments) {
   switch (Directive) {
     case 'p':
       F.Flags &= ~(FMT_PLUS | FMT_SPACE);
@@ -510,7 +510,7 @@ UINTN MeasureText(const UINT8* Text, bool Ucs2, bool Limited, UINTN Limit) {
 
 // The field of Parsed, reading its argument. Every text ends in a terminator; the count
 // of a text that is not a number is measured here.
-[[gnu::always_inline]] inline void Convert(Field& F, VA_LIST* Arguments) {
+void Convert(Field& F, VA_LIST* Arguments) {
   const FieldSpec& Parsed = F;
   F.Count = 0;
   F.Prefix = 0;
@@ -583,7 +583,7 @@ UINTN MeasureText(const UINT8* Text, bool Ucs2, bool Limited, UINTN Limit) {
 // Field layout: left padding, prefix and zeros (numbers) or blanks (texts), the text,
 // right padding. The precision both limits a text and widens it: "%.10s" of "abcde"
 // is five blanks, then abcde.
-[[gnu::always_inline]] inline void EmitField(Writer& Out, const Field& F) {
+void EmitField(Writer& Out, const Field& F) {
   const UINTN Precision = F.Precision > F.Count ? F.Precision : F.Count;
   const bool Padded = (F.Flags & FMT_WIDTH) != 0 && F.Width > Precision;
   const bool Left = (F.Flags & FMT_LEFT) != 0;
