@@ -1,7 +1,8 @@
 #include "platform/host/SimBootServices.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/BootServices.h"
 
@@ -11,12 +12,87 @@ struct Block {
   EFI_MEMORY_TYPE Type;
 };
 
+// The live blocks by address, in one open-addressed table (linear probing, deletion by
+// moving later entries back), so that recording a block allocates nothing and costs a
+// probe or two: the simulated pool should cost what a firmware pool costs, not the
+// several allocations of a node-based map.
+class LiveBlocks {
+ public:
+  void Insert(const VOID* Address, Block Info) {
+    if ((Count + 1) * 2 > Slots.size()) Grow();
+    Entry& Slot = Slots[Probe(Address)];
+    if (Slot.Address == nullptr) ++Count;
+    Slot = {Address, Info};
+  }
+  const Block* Find(const VOID* Address) const {
+    if (Slots.empty() || Address == nullptr) return nullptr;
+    const Entry& Slot = Slots[Probe(Address)];
+    return Slot.Address == Address ? &Slot.Info : nullptr;
+  }
+  bool Erase(const VOID* Address) {
+    if (Slots.empty() || Address == nullptr) return false;
+    std::size_t Hole = Probe(Address);
+    if (Slots[Hole].Address != Address) return false;
+    const std::size_t Mask = Slots.size() - 1;
+    // Entries after the hole whose home lies at or before it move back into it.
+    for (std::size_t Next = (Hole + 1) & Mask; Slots[Next].Address != nullptr; Next = (Next + 1) & Mask) {
+      const std::size_t Home = HomeOf(Slots[Next].Address);
+      const bool StaysAfterHole = Hole <= Next ? (Hole < Home && Home <= Next) : (Hole < Home || Home <= Next);
+      if (!StaysAfterHole) {
+        Slots[Hole] = Slots[Next];
+        Hole = Next;
+      }
+    }
+    Slots[Hole] = {};
+    --Count;
+    return true;
+  }
+  std::size_t Size() const { return Count; }
+  template <typename Visit>
+  void ForEach(Visit&& Each) const {
+    for (const Entry& Slot : Slots) {
+      if (Slot.Address != nullptr) Each(Slot.Address, Slot.Info);
+    }
+  }
+  void Clear() {
+    Slots.assign(Slots.size(), Entry{});
+    Count = 0;
+  }
+
+ private:
+  struct Entry {
+    const VOID* Address = nullptr;  // NULL: free
+    Block Info{};
+  };
+  std::size_t HomeOf(const VOID* Address) const {
+    const auto Bits = reinterpret_cast<std::uintptr_t>(Address) >> 4;
+    return static_cast<std::size_t>((Bits * 0x9E3779B97F4A7C15ULL) >> 20) & (Slots.size() - 1);
+  }
+  // The slot holding Address, or the free slot where it would go.
+  std::size_t Probe(const VOID* Address) const {
+    const std::size_t Mask = Slots.size() - 1;
+    std::size_t At = HomeOf(Address);
+    while (Slots[At].Address != nullptr && Slots[At].Address != Address) At = (At + 1) & Mask;
+    return At;
+  }
+  void Grow() {
+    std::vector<Entry> Old(Slots.empty() ? 64 : Slots.size() * 2);
+    Old.swap(Slots);
+    Count = 0;
+    for (const Entry& Slot : Old) {
+      if (Slot.Address != nullptr) Insert(Slot.Address, Slot.Info);
+    }
+  }
+  std::vector<Entry> Slots;
+  std::size_t Count = 0;
+};
+
 // The simulated firmware's state. Boot services take no context pointer, so, as in
 // real firmware, the table and its pool are one instance for the whole process.
 struct SimState {
   EFI_BOOT_SERVICES Table{};
   EFI_SYSTEM_TABLE System{};
-  std::unordered_map<const VOID*, Block> Live;
+  LiveBlocks Live;
   std::vector<PoolFault> Faults;
   std::size_t Allocations = 0;
   std::size_t Failed = 0;  // allocations that returned an error
@@ -50,19 +126,17 @@ EFI_STATUS EFIAPI SimAllocatePool(EFI_MEMORY_TYPE PoolType, UINTN Size, VOID** B
     ++Sim.Failed;
     return EFI_OUT_OF_RESOURCES;
   }
-  Sim.Live[Memory] = {Size, PoolType};
+  Sim.Live.Insert(Memory, {Size, PoolType});
   *Buffer = Memory;
   return EFI_SUCCESS;
 }
 
 EFI_STATUS EFIAPI SimFreePool(VOID* Buffer) {
   SimState& Sim = State();
-  auto Found = Sim.Live.find(Buffer);
-  if (Found == Sim.Live.end()) {
+  if (!Sim.Live.Erase(Buffer)) {
     Sim.Faults.push_back({PoolFault::DoubleOrUnknownFree, Buffer});
     return EFI_INVALID_PARAMETER;
   }
-  Sim.Live.erase(Found);
   std::free(Buffer);
   return EFI_SUCCESS;
 }
@@ -78,10 +152,8 @@ EFI_STATUS EFIAPI SimInstallProtocolInterface(EFI_HANDLE* Handle, const EFI_GUID
 
 void SimBootServicesInstall() {
   SimState& Sim = State();
-  for (auto& [Address, Info] : Sim.Live) {
-    std::free(const_cast<VOID*>(Address));
-  }
-  Sim.Live.clear();
+  Sim.Live.ForEach([](const VOID* Address, const Block&) { std::free(const_cast<VOID*>(Address)); });
+  Sim.Live.Clear();
   Sim.Faults.clear();
   Sim.Installs.clear();
   Sim.Allocations = 0;
@@ -104,12 +176,12 @@ void SimBootServicesInstall() {
 
 EFI_BOOT_SERVICES* SimBootServicesTable() { return &State().Table; }
 EFI_SYSTEM_TABLE* SimSystemTable() { return &State().System; }
-std::size_t SimPoolLiveBlocks() { return State().Live.size(); }
+std::size_t SimPoolLiveBlocks() { return State().Live.Size(); }
 std::size_t SimPoolAllocationCount() { return State().Allocations; }
 std::size_t SimPoolFailedAllocations() { return State().Failed; }
 std::size_t SimPoolBlockSize(const VOID* Block) {
-  auto Found = State().Live.find(Block);
-  return Found == State().Live.end() ? 0 : Found->second.Size;
+  const struct Block* Found = State().Live.Find(Block);
+  return Found == nullptr ? 0 : Found->Size;
 }
 const std::vector<PoolFault>& SimPoolFaults() { return State().Faults; }
 void SimPoolFailAllocation(std::size_t K) { State().FailAt = K == 0 ? 0 : State().Allocations + K; }
