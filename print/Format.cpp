@@ -726,6 +726,15 @@ UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIS
   for (;;) {
     UINT16 Char = ReadUnaligned16(In);
     In += 2;
+    // Letters, digits and the punctuation of node texts all lie above '%'.
+    if (Char > '%') {
+      if (Out == End) {
+        Result = FormatTooLong;
+        break;
+      }
+      *Out++ = Char;
+      continue;
+    }
     if (Char != '%') {
       if (Char == 0) {
         // A format over the engine's limit is refused; FormatCore says so.
@@ -772,10 +781,14 @@ UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIS
       const UINT64 Slot = VA_ARG(List, UINT64);
       UINT64 Value = Long ? Slot : static_cast<UINT32>(Slot);
       if (Char == 'd' && static_cast<INT64>(Long ? Slot : static_cast<UINT64>(static_cast<INT32>(Slot))) < 0) break;
-      CHAR8 Digits[DigitCharacters];
-      CHAR8* const Last = Digits + DigitCharacters;
-      const CHAR8* First = WriteDigits(Last, Value, Char == 'x' || Char == 'X', false);
-      const UINTN Count = static_cast<UINTN>(Last - First);
+      // The digits are written from the last one back, straight into place.
+      const bool Hex = Char == 'x' || Char == 'X';
+      UINTN Count = 1;
+      if (Hex) {
+        Count = (64 - static_cast<UINTN>(__builtin_clzll(Value | 1)) + 3) / 4;
+      } else {
+        for (UINT64 Rest = Value; Rest >= 10; Rest /= 10) ++Count;
+      }
       // A width pads with zeros after '0' or for X, with blanks otherwise.
       if (HasWidth && Width > Count && !QuickFill(Out, End, Width - Count, (Zeros || Char == 'X') ? '0' : ' ')) {
         Result = FormatTooLong;
@@ -785,7 +798,19 @@ UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIS
         Result = FormatTooLong;
         break;
       }
-      for (; First != Last; ++First) *Out++ = static_cast<CHAR16>(*First);
+      Out += Count;
+      CHAR16* Digit = Out;
+      if (Hex) {
+        do {
+          *--Digit = static_cast<CHAR16>(HexDigits[Value & 0xF]);
+          Value >>= 4;
+        } while (Value != 0);
+      } else {
+        do {
+          *--Digit = static_cast<CHAR16>('0' + Value % 10);
+          Value /= 10;
+        } while (Value != 0);
+      }
       continue;
     }
     if (HasWidth || Long) break;

@@ -82,9 +82,12 @@ CHAR16* Unchecked::AppendText(TextBuffer* Buffer, const CHAR16* Format, ...) {
     if (!Reserve(Buffer, Added)) {
       return nullptr;
     }
-    MemCopy(Buffer->Text + Buffer->Length, Scratch, Added * sizeof(CHAR16));
+    CHAR16* const To = Buffer->Text + Buffer->Length;
+    for (UINTN Index = 0; Index < Added; ++Index) {
+      To[Index] = Scratch[Index];
+    }
+    To[Added] = 0;
     Buffer->Length += Added;
-    Buffer->Text[Buffer->Length] = 0;
     return Buffer->Text;
   }
 

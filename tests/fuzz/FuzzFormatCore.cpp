@@ -39,6 +39,31 @@ UINTN Run(VOID* Buffer, UINTN Size, UINTN Flags, const VOID* Format) {
                                     A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z,
                                     A, Z);
 }
+UINTN RunQuick(CHAR16* Buffer, UINTN Size, const VOID* Format, ...) {
+  VA_LIST Arguments;
+  VA_START(Arguments, Format);
+  const UINTN Result = FormatQuick(Buffer, Size, static_cast<const CHAR16*>(Format), Arguments);
+  VA_END(Arguments);
+  return Result;
+}
+
+// The one-pass form, where it takes the format, must give FormatCore's text exactly.
+void CheckQuick(const VOID* Format, UINTN Size, UINTN Counted, const std::vector<uint8_t>& Written) {
+  const VOID* A = SafeBlock;
+  const VOID* Z = ZeroBlock;
+  std::vector<CHAR16> Out(Size + 1, 0xA5A5);
+  const UINTN Result = RunQuick(Out.data(), Size, Format, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z,
+                                A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z, A, Z);
+  if (Out[Size] != 0xA5A5) FuzzFail("one-pass form wrote beyond the buffer");
+  if (Result == FormatNotQuick) return;
+  if (Result == FormatTooLong) {
+    if (Size > Counted) FuzzFail("one-pass form found no room where there was enough");
+    return;
+  }
+  if (Result != Counted || Size <= Counted) FuzzFail("one-pass form's count differs from FormatCore's");
+  if (std::memcmp(Out.data(), Written.data(), (Counted + 1) * 2) != 0) FuzzFail("one-pass form's text differs");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -62,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::vector<uint8_t> Room((Counted + 1) * CharSize, 0xEE);
     const UINTN Written = Run(Room.data(), Counted + 1, InUcs2 | OutUcs2, Exact.get());
     if (Written != Counted) FuzzFail("count-only result differs from what writing produces");
+    if (InUcs2 != 0 && OutUcs2 != 0) {
+      CheckQuick(Exact.get(), Counted + 1, Counted, Room);
+      if (SmallSize != 0) CheckQuick(Exact.get(), SmallSize, Counted, Room);
+    }
   }
 
   // A small buffer between guard bytes.

@@ -270,6 +270,68 @@ TEST(FormatCoreTest, TableIsCutAtEverySmallerBufferSize) {
   }
 }
 
+UINTN Quick(CHAR16* Buffer, UINTN Size, const CHAR16* Format, ...) {
+  VA_LIST Arguments;
+  VA_START(Arguments, Format);
+  const UINTN Result = FormatQuick(Buffer, Size, Format, Arguments);
+  VA_END(Arguments);
+  return Result;
+}
+UINTN Quick(CHAR16* Buffer, UINTN Size, const CHAR16* Format, const Args& A) {
+  return Quick(Buffer, Size, Format, A[0], A[1], A[2], A[3], A[4], A[5], A[6], A[7], A[8], A[9], A[10], A[11]);
+}
+
+// The one-pass form gives FormatCore's text wherever it takes a format, and only says
+// "too long" when the text and its terminator do not fit; at every size of the table.
+TEST(FormatQuickTest, TableGivesFormatCoresTextOrDeclines) {
+  for (const Row& R : Rows) {
+    const std::u16string Format = U16(R.Format);
+    const std::u16string Full = U16(R.Expected);
+    for (UINTN Size = 1; Size <= Full.size() + 2; ++Size) {
+      SCOPED_TRACE(std::string("format \"") + R.Format + "\", size " + std::to_string(Size));
+      std::vector<CHAR16> Out(Size + 1, 0xA5A5);
+      const UINTN Result = Quick(Out.data(), Size, Format.c_str(), R.Arguments);
+      if (Result == FormatNotQuick) continue;
+      if (Size <= Full.size()) {
+        EXPECT_EQ(Result, FormatTooLong);
+        continue;
+      }
+      ASSERT_EQ(Result, Full.size());
+      EXPECT_EQ(std::u16string(Out.data(), Result), Full);
+      EXPECT_EQ(Out[Result], 0);
+      EXPECT_EQ(Out[Size], 0xA5A5) << "wrote beyond the buffer";
+    }
+  }
+}
+
+// The formats node texts are made of take the one pass; the rest is left to FormatCore.
+TEST(FormatQuickTest, NodeFormatsAreTakenAndTheRestDeclined) {
+  const std::pair<const char*, Args> Taken[] = {
+      {"Pci(0x%x,0x%x)", {0x1F, 2}}, {"%02x", {5}},        {"%4X", {10}},          {"%4x", {10}},
+      {"%08x", {1}},                 {"%016lx", {1}},      {"%d", {7}},            {"%u", {I32(-1)}},
+      {"%lu", {~UINT64{0}}},         {"%s", {Ptr(Abcde)}}, {"%a", {Ptr(Hi)}},      {"%.*s", {2, Ptr(Abcde)}},
+      {"%.*a", {9, Ptr(Hi)}},        {"%g", {Ptr(&DebugPortGuid)}}, {"%c", {'A'}}, {"0x%X)", {0}},
+  };
+  const char* const Declined[] = {"%-4x", "%+d", "%,d", "% d", "%*d", "%.3d", "%5s", "%p", "%t",
+                                  "%r",   "%%",  "%i",  "\n",  "ab%5", "%ls", "%.3s", "%0*x"};
+  CHAR16 Out[64];
+  for (const auto& [Format, Values] : Taken) {
+    SCOPED_TRACE(Format);
+    EXPECT_LT(Quick(Out, 64, U16(Format).c_str(), Values), FormatTooLong);
+  }
+  for (const char* Format : Declined) {
+    SCOPED_TRACE(Format);
+    EXPECT_EQ(Quick(Out, 64, U16(Format).c_str(), Args{3, Ptr(Abcde)}), FormatNotQuick);
+  }
+  // A negative number, NULL pointers and the character 0 are left to FormatCore too.
+  EXPECT_EQ(Quick(Out, 64, u"%d", Args{I32(-1)}), FormatNotQuick);
+  EXPECT_EQ(Quick(Out, 64, u"%s", Args{0}), FormatNotQuick);
+  EXPECT_EQ(Quick(Out, 64, u"%g", Args{0}), FormatNotQuick);
+  EXPECT_EQ(Quick(Out, 64, u"%c", Args{0}), FormatNotQuick);
+  EXPECT_EQ(Quick(Out, 64, nullptr, Args{}), FormatNotQuick);
+  EXPECT_EQ(Quick(nullptr, 64, u"a", Args{}), FormatNotQuick);
+}
+
 }  // namespace
 
 namespace {

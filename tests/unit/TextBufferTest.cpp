@@ -110,6 +110,31 @@ TEST_F(TextBufferTest, AppendCutInTheSpareRoomIsWrittenWhole) {
   EXPECT_EQ(Buffer.Capacity, (2u + 2 * 19 + 2) * 2);
 }
 
+// Appends are formatted into a scratch area of 256 characters first; texts around and
+// beyond its size, by either engine path, follow the same growth rule and text.
+TEST_F(TextBufferTest, AppendsAroundTheScratchSizeFollowTheGrowthRule) {
+  for (const UINTN Size : {UINTN{254}, UINTN{255}, UINTN{256}, UINTN{257}, UINTN{600}}) {
+    SCOPED_TRACE(Size);
+    const std::u16string Long(Size, u'x');
+    TextBuffer Quick{};
+    AppendText(&Quick, u"ab");
+    AppendText(&Quick, u"%.*s", Size, reinterpret_cast<const CHAR16*>(Long.c_str()));  // the one-pass form
+    TextBuffer Core{};
+    AppendText(&Core, u"ab");
+    AppendText(&Core, u"%*a", Size, "");  // FormatCore: a width from '*'
+    for (TextBuffer* Each : {&Quick, &Core}) {
+      ASSERT_NE(Each->Text, nullptr);
+      EXPECT_EQ(Each->Length, Size + 2);
+      EXPECT_EQ(Each->Capacity, (2 + 2 * Size + 2) * 2);
+      EXPECT_EQ(Each->Text[Each->Length], 0);
+    }
+    EXPECT_EQ(std::u16string(Quick.Text, Quick.Length), u"ab" + Long);
+    EXPECT_EQ(std::u16string(Core.Text, Core.Length), u"ab" + std::u16string(Size, u' '));
+    PoolFree(Quick.Text);
+    PoolFree(Core.Text);
+  }
+}
+
 // A failed growth releases the earlier text and leaves the buffer empty, so nothing
 // leaks and a later append starts afresh.
 TEST_F(TextBufferTest, FailedGrowthReleasesTheTextAndEmptiesTheBuffer) {
