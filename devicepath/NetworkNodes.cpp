@@ -2,6 +2,7 @@
 #include "devicepath/NetworkNodes.h"
 
 #include "devicepath/NodeSupport.h"
+#include "print/Format.h"
 #include "print/TextBuffer.h"
 #include "support/AddressText.h"
 #include "support/Memory.h"
@@ -96,19 +97,43 @@ constexpr UINTN IpProtocolUdp = 17;
 // Interface types 0 and 1 (Ethernet) have 6-byte addresses; any other type shows all 32.
 UINTN MacAddressSize(UINT8 IfType) { return IfType == 0 || IfType == 1 ? 6 : sizeof(MacNode::MacAddress); }
 
-void AppendIpv4Address(TextBuffer* Buffer, const EFI_IPv4_ADDRESS& Address) {
-  AppendText(Buffer, u"%d.%d.%d.%d", UINT32{Address.Addr[0]}, UINT32{Address.Addr[1]}, UINT32{Address.Addr[2]},
-             UINT32{Address.Addr[3]});
+// Texts of an address, written straight from its bytes so that a node's text takes
+// one or two appends rather than one per address and separator.
+constexpr UINTN Ipv4TextCharacters = 16;  // "255.255.255.255" and its NUL
+constexpr UINTN Ipv6TextCharacters = 40;  // eight groups of four digits, seven ':', NUL
+
+// "%d.%d.%d.%d" of the four bytes, into Ipv4TextCharacters.
+const CHAR16* Ipv4Text(const EFI_IPv4_ADDRESS& Address, CHAR16* Text) {
+  CHAR16* Out = Text;
+  for (UINTN Index = 0; Index < 4; ++Index) {
+    const UINT8 Byte = Address.Addr[Index];
+    if (Index != 0) *Out++ = u'.';
+    if (Byte >= 100) *Out++ = static_cast<CHAR16>(u'0' + Byte / 100);
+    if (Byte >= 10) *Out++ = static_cast<CHAR16>(u'0' + Byte / 10 % 10);
+    *Out++ = static_cast<CHAR16>(u'0' + Byte % 10);
+  }
+  *Out = 0;
+  return Text;
 }
 
-void AppendProtocol(TextBuffer* Buffer, UINT16 Protocol) {
-  if (Protocol == IpProtocolTcp) {
-    AppendText(Buffer, u"TCP");
-  } else if (Protocol == IpProtocolUdp) {
-    AppendText(Buffer, u"UDP");
-  } else {
-    AppendText(Buffer, u"0x%x", UINT32{Protocol});
+// "%02x%02x:" for each pair of bytes, without the last ':', into Ipv6TextCharacters.
+const CHAR16* Ipv6Text(const EFI_IPv6_ADDRESS* Address, CHAR16* Text) {
+  CHAR16* Out = Text;
+  for (UINTN Index = 0; Index < 16; ++Index) {
+    if (Index != 0 && Index % 2 == 0) *Out++ = u':';
+    *Out++ = static_cast<CHAR16>(HexDigits[Address->Addr[Index] >> 4]);
+    *Out++ = static_cast<CHAR16>(HexDigits[Address->Addr[Index] & 0xF]);
   }
+  *Out = 0;
+  return Text;
+}
+
+// TCP, UDP, or the number as 0x%x in Scratch.
+const CHAR16* ProtocolText(UINT16 Protocol, CHAR16 (&Scratch)[8]) {
+  if (Protocol == IpProtocolTcp) return u"TCP";
+  if (Protocol == IpProtocolUdp) return u"UDP";
+  PrintToBuffer(Scratch, sizeof(Scratch), u"0x%x", UINT32{Protocol});
+  return Scratch;
 }
 
 BOOLEAN IsEmpty(const CHAR16* Text) { return *Text == 0; }
@@ -125,11 +150,8 @@ UINTN ParseProtocolText(const CHAR16* Text) {
 }
 
 void AppendIpv6Address(TextBuffer* Buffer, const EFI_IPv6_ADDRESS* Address) {
-  const UINT8* A = Address->Addr;
-  AppendText(Buffer, u"%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x", UINT32{A[0]},
-             UINT32{A[1]}, UINT32{A[2]}, UINT32{A[3]}, UINT32{A[4]}, UINT32{A[5]}, UINT32{A[6]}, UINT32{A[7]},
-             UINT32{A[8]}, UINT32{A[9]}, UINT32{A[10]}, UINT32{A[11]}, UINT32{A[12]}, UINT32{A[13]}, UINT32{A[14]},
-             UINT32{A[15]});
+  CHAR16 Text[Ipv6TextCharacters];
+  AppendText(Buffer, u"%s", Ipv6Text(Address, Text));
 }
 
 // --- MAC ---------------------------------------------------------------------------
@@ -191,24 +213,24 @@ void EFIAPI FormatIpv4Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* N
     return;
   }
   const auto* Ip = reinterpret_cast<const Ipv4Node*>(Node);
-  AppendText(Buffer, u"IPv4(");
-  AppendIpv4Address(Buffer, Ip->RemoteIpAddress);
+  CHAR16 Remote[Ipv4TextCharacters];
+  Ipv4Text(Ip->RemoteIpAddress, Remote);
   if (DisplayOnly) {
-    AppendText(Buffer, u")");
+    AppendText(Buffer, u"IPv4(%s)", Remote);
     return;
   }
-  AppendText(Buffer, u",");
-  AppendProtocol(Buffer, Ip->Protocol);
-  AppendText(Buffer, u",%s,", Ip->StaticIpAddress != 0 ? u"Static" : u"DHCP");
-  AppendIpv4Address(Buffer, Ip->LocalIpAddress);
+  CHAR16 Local[Ipv4TextCharacters];
+  CHAR16 Protocol[8];
+  AppendText(Buffer, u"IPv4(%s,%s,%s,%s", Remote, ProtocolText(Ip->Protocol, Protocol),
+             Ip->StaticIpAddress != 0 ? u"Static" : u"DHCP", Ipv4Text(Ip->LocalIpAddress, Local));
   // Only a node of the full length carries the gateway and the mask.
   if (NodeLength(Node) == sizeof(Ipv4Node)) {
-    AppendText(Buffer, u",");
-    AppendIpv4Address(Buffer, Ip->GatewayIpAddress);
-    AppendText(Buffer, u",");
-    AppendIpv4Address(Buffer, Ip->SubnetMask);
+    CHAR16 Gateway[Ipv4TextCharacters];
+    CHAR16 Mask[Ipv4TextCharacters];
+    AppendText(Buffer, u",%s,%s)", Ipv4Text(Ip->GatewayIpAddress, Gateway), Ipv4Text(Ip->SubnetMask, Mask));
+  } else {
+    AppendText(Buffer, u")");
   }
-  AppendText(Buffer, u")");
 }
 
 // --- IPv6 --------------------------------------------------------------------------
@@ -247,28 +269,26 @@ void EFIAPI FormatIpv6Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* N
     return;
   }
   const auto* Ip = reinterpret_cast<const Ipv6Node*>(Node);
-  AppendText(Buffer, u"IPv6(");
-  AppendIpv6Address(Buffer, &Ip->RemoteIpAddress);
+  CHAR16 Remote[Ipv6TextCharacters];
+  Ipv6Text(&Ip->RemoteIpAddress, Remote);
   if (DisplayOnly) {
-    AppendText(Buffer, u")");
+    AppendText(Buffer, u"IPv6(%s)", Remote);
     return;
   }
-  AppendText(Buffer, u",");
-  AppendProtocol(Buffer, Ip->Protocol);
-  if (Ip->IpAddressOrigin == 0) {
-    AppendText(Buffer, u",Static,");
-  } else if (Ip->IpAddressOrigin == 1) {
-    AppendText(Buffer, u",StatelessAutoConfigure,");
-  } else {
-    AppendText(Buffer, u",StatefulAutoConfigure,");
-  }
-  AppendIpv6Address(Buffer, &Ip->LocalIpAddress);
+  const CHAR16* Origin = Ip->IpAddressOrigin == 0   ? u"Static"
+                         : Ip->IpAddressOrigin == 1 ? u"StatelessAutoConfigure"
+                                                    : u"StatefulAutoConfigure";
+  CHAR16 Local[Ipv6TextCharacters];
+  CHAR16 Protocol[8];
+  AppendText(Buffer, u"IPv6(%s,%s,%s,%s", Remote, ProtocolText(Ip->Protocol, Protocol), Origin,
+             Ipv6Text(&Ip->LocalIpAddress, Local));
   // Only a node of the full length carries the prefix length and the gateway.
   if (NodeLength(Node) == sizeof(Ipv6Node)) {
-    AppendText(Buffer, u",0x%x,", UINT32{Ip->PrefixLength});
-    AppendIpv6Address(Buffer, &Ip->GatewayIpAddress);
+    CHAR16 Gateway[Ipv6TextCharacters];
+    AppendText(Buffer, u",0x%x,%s)", UINT32{Ip->PrefixLength}, Ipv6Text(&Ip->GatewayIpAddress, Gateway));
+  } else {
+    AppendText(Buffer, u")");
   }
-  AppendText(Buffer, u")");
 }
 
 // --- iSCSI -------------------------------------------------------------------------
@@ -389,17 +409,25 @@ void EFIAPI FormatDnsNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* No
   const BOOLEAN IsIpv6 = reinterpret_cast<const DnsNode*>(Node)->IsIpv6 != 0;
   // Bytes after the last whole entry are ignored.
   const UINTN Count = (NodeLength(Node) - DnsEntryOffset) / DnsEntrySize;
-  AppendText(Buffer, u"Dns(");
+  // One append per entry, with the separator before it (the keyword before the first).
   const UINT8* Entry = NodeBytes(Node) + DnsEntryOffset;
   for (UINTN Index = 0; Index < Count; ++Index, Entry += DnsEntrySize) {
-    if (Index != 0) {
-      AppendText(Buffer, u",");
-    }
+    CHAR16 Text[Ipv6TextCharacters];
+    static_assert(Ipv4TextCharacters <= Ipv6TextCharacters);
     if (IsIpv6) {
-      AppendIpv6Address(Buffer, reinterpret_cast<const EFI_IPv6_ADDRESS*>(Entry));
+      Ipv6Text(reinterpret_cast<const EFI_IPv6_ADDRESS*>(Entry), Text);
     } else {
-      AppendIpv4Address(Buffer, *reinterpret_cast<const EFI_IPv4_ADDRESS*>(Entry));
+      Ipv4Text(*reinterpret_cast<const EFI_IPv4_ADDRESS*>(Entry), Text);
+    }
+    if (Index == 0) {
+      AppendText(Buffer, u"Dns(%s", Text);
+    } else {
+      AppendText(Buffer, u",%s", Text);
     }
   }
-  AppendText(Buffer, u")");
+  if (Count == 0) {
+    AppendText(Buffer, u"Dns()");
+  } else {
+    AppendText(Buffer, u")");
+  }
 }

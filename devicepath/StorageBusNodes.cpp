@@ -149,6 +149,15 @@ void StoreBigEndian64(UINT8* Field, const CHAR16* Text) {
   }
 }
 
+// The eight bytes of a field stored most significant byte first, as a value.
+UINT64 ReadBigEndian64(const UINT8* Field) {
+  UINT64 Value = 0;
+  for (UINTN Index = 0; Index < 8; ++Index) {
+    Value = Value << 8 | Field[Index];
+  }
+  return Value;
+}
+
 // Cuts the next '-'-separated group of an EUI-64 text in place, as NextParameter does
 // at ','; an empty text once none is left.
 CHAR16* NextEuiGroup(CHAR16** Cursor) {
@@ -384,11 +393,9 @@ void EFIAPI FormatFibreExNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL
   if (Fibre == nullptr) {
     return;
   }
-  AppendText(Buffer, u"FibreEx(0x");
-  AppendHexBytes(Buffer, Fibre->WorldWideName, sizeof(Fibre->WorldWideName));
-  AppendText(Buffer, u",0x");
-  AppendHexBytes(Buffer, Fibre->Lun, sizeof(Fibre->Lun));
-  AppendText(Buffer, u")");
+  // Sixteen digits of each value, most significant byte first, as the bytes stand.
+  AppendText(Buffer, u"FibreEx(0x%016lx,0x%016lx)", ReadBigEndian64(Fibre->WorldWideName),
+             ReadBigEndian64(Fibre->Lun));
 }
 
 void EFIAPI FormatI1394Node(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
@@ -435,13 +442,9 @@ void EFIAPI FormatSasExNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* 
   if (SasEx == nullptr) {
     return;
   }
-  AppendText(Buffer, u"SasEx(0x");
-  AppendHexBytes(Buffer, SasEx->SasAddress, sizeof(SasEx->SasAddress));
-  AppendText(Buffer, u",0x");
-  AppendHexBytes(Buffer, SasEx->Lun, sizeof(SasEx->Lun));
-  AppendText(Buffer, u",0x%x,", UINT32{SasEx->RelativeTargetPort});
-  AppendSasInfo(Buffer, SasEx->DeviceTopology, u"");  // no reserved field follows
-  AppendText(Buffer, u")");
+  AppendText(Buffer, u"SasEx(0x%016lx,0x%016lx,0x%x,", ReadBigEndian64(SasEx->SasAddress), ReadBigEndian64(SasEx->Lun),
+             UINT32{SasEx->RelativeTargetPort});
+  AppendSasInfo(Buffer, SasEx->DeviceTopology, u")");  // no reserved field follows
 }
 
 void EFIAPI FormatNvmeNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROTOCOL* Node, BOOLEAN DisplayOnly,
