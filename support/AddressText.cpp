@@ -17,6 +17,28 @@ constexpr UINTN Ipv4MaxPrefix = 32;
 constexpr UINTN Ipv6Bytes = 16;
 constexpr UINTN Ipv6MaxPrefix = 128;
 constexpr UINTN Ipv6MaxGroupChars = 4;  // "0x1" counts 3, "00001" is too long
+constexpr UINTN Ipv6MaxBeforeDotted = Ipv6Bytes - Ipv4Bytes;  // six groups, "1:2:3:4:5:6:1.2.3.4"
+
+// The dotted-quad tail of an IPv6 text ("::ffff:1.2.3.4"): exactly four decimal numbers
+// 0 to 255 separated by '.', into Bytes. On success *End is the character after the
+// fourth number; any other text fails.
+bool ParseDottedQuad(const CHAR16* Text, const CHAR16** End, UINT8* Bytes) {
+  for (UINTN Index = 0; Index < Ipv4Bytes; ++Index) {
+    if (Index != 0) {
+      if (*Text != u'.') {
+        return false;
+      }
+      ++Text;
+    }
+    UINTN Value;
+    if (!IsDecimalDigit(*Text) || ParseDecimal(Text, &Text, &Value) != EFI_SUCCESS || Value > 0xFF) {
+      return false;
+    }
+    Bytes[Index] = static_cast<UINT8>(Value);
+  }
+  *End = Text;
+  return true;
+}
 
 // The GUID text's groups: where each starts, how many digits it has, and the
 // separator that must follow it (0 for the last group).
@@ -121,7 +143,24 @@ EFI_STATUS ParseIpv6Text(const CHAR16* Text, EFI_IPv6_ADDRESS* IpAddress) {
       }
       break;
     }
-    if (ParseHex(Cursor, &End, &Value) != EFI_SUCCESS || static_cast<UINTN>(End - Cursor) > Ipv6MaxGroupChars) {
+    if (ParseHex(Cursor, &End, &Value) != EFI_SUCCESS) {
+      return EFI_UNSUPPORTED;
+    }
+    if (*End == u'.') {
+      // A dotted quad from this group's start fills the last 4 bytes and ends the
+      // address; at most six groups stand before it.
+      if (Filled > Ipv6MaxBeforeDotted || !ParseDottedQuad(Cursor, &Cursor, Groups + Filled)) {
+        return EFI_UNSUPPORTED;
+      }
+      Filled += Ipv4Bytes;
+      if (*Cursor != u'/') {
+        break;
+      }
+      ++Cursor;
+      PrefixExpected = true;
+      continue;
+    }
+    if (static_cast<UINTN>(End - Cursor) > Ipv6MaxGroupChars) {
       return EFI_UNSUPPORTED;
     }
     Groups[Filled] = static_cast<UINT8>(Value >> 8);
@@ -134,7 +173,7 @@ EFI_STATUS ParseIpv6Text(const CHAR16* Text, EFI_IPv6_ADDRESS* IpAddress) {
     } else if (*Cursor == u':' && Filled < Ipv6Bytes) {
       ++Cursor;
     } else {
-      break;  // "1:2:3:4:5:6:7:8:" ends at its trailing colon, "::ffff:1.2.3.4" at the '.'
+      break;  // "1:2:3:4:5:6:7:8:" ends at its trailing colon
     }
   }
   const bool Compressed = CompressedAt != Ipv6Bytes;

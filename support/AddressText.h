@@ -9,7 +9,9 @@ extern "C" {
 // "a.b.c.d", optionally followed by "/prefix" (validated, dropped). Text after the
 // address is not looked at.
 EFI_STATUS ParseIpv4Text(const CHAR16* Text, EFI_IPv4_ADDRESS* IpAddress);
-// Eight groups of at most four hex digits, one '::' allowed, optional "/prefix".
+// Eight groups of at most four hex digits, one '::' allowed, optional "/prefix". The
+// last 4 bytes may be written as a dotted quad after at most six groups
+// ("::ffff:1.2.3.4"), which ends the address.
 EFI_STATUS ParseIpv6Text(const CHAR16* Text, EFI_IPv6_ADDRESS* IpAddress);
 // The 36 characters XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX at the start of Text.
 // Guid may point at an unaligned field: the value is built locally and copied out.

@@ -26,6 +26,9 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
       {"IPv6(fe80::zz)",
        {"node 1 (IPv6): parameter 1 \"fe80::zz\" does not convert (reads back as "
         "\"FE80:0000:0000:0000:0000:0000:0000:0000\")"}},
+      {"Dns(::ffff:1.2.3)",
+       {"node 1 (Dns): parameter 1 \"::ffff:1.2.3\" does not convert (reads back as "
+        "\"0000:0000:0000:0000:0000:0000:0000:0000\")"}},
       {"Pci(abc,0x2)", {"node 1 (Pci): parameter 1 \"abc\" does not convert (reads back as \"0x0\")"}},
       {"Pci(12abc,2)", {"node 1 (Pci): parameter 1 \"12abc\" does not convert (reads back as \"0xC\")"}},
       {"MAC(52:54:00:12:34:56)",
@@ -105,6 +108,8 @@ TEST(EncodeWarningTest, OtherSpellingsOfTheSameValueAreSilent) {
        "IPv6(FE80:0000:0000:0000:0000:0000:0000:0001,0x0,StatefulAutoConfigure,0000:0000:0000:0000:0000:0000:0000:0000,"
        "0x0,0000:0000:0000:0000:0000:0000:0000:0000)"},
       {"IPv4(192.168.000.001,TCP)", "IPv4(192.168.0.1,TCP,DHCP,0.0.0.0,0.0.0.0,0.0.0.0)"},
+      {"Dns(::ffff:192.168.0.1,1:2:3:4:5:6:7.8.9.10)",
+       "Dns(0000:0000:0000:0000:0000:FFFF:C0A8:0001,0001:0002:0003:0004:0005:0006:0708:090A)"},
       {"MAC(525400abcdef,1)", "MAC(525400ABCDEF,0x1)"},
       {"Ata(0,0,0)", "Ata(Primary,Master,0x0)"},
       {"UsbWwid(0x1,0x2,0x3,ABC)", "UsbWwid(0x1,0x2,0x3,\"ABC\")"},

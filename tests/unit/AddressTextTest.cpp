@@ -97,7 +97,6 @@ TEST(ParseIpv6Text, GroupsCompressionAndPrefixes) {
                          {"1::/128", EFI_SUCCESS, Ipv6({0x00, 0x01})},
                          {"0x1::", EFI_SUCCESS, Ipv6({0x00, 0x01})},
                          {"1:::2", EFI_SUCCESS, Ipv6({0x00, 0x01})},
-                         {"::ffff:1.2.3.4", EFI_SUCCESS, Ipv6({}, {0xFF, 0xFF, 0x00, 0x01})},
                          {"1:2:3:4:5:6:7", EFI_UNSUPPORTED, {}},
                          {"1::2::3", EFI_UNSUPPORTED, {}},
                          {"::1:2:3:4:5:6:7:8", EFI_UNSUPPORTED, {}},
@@ -111,6 +110,49 @@ TEST(ParseIpv6Text, GroupsCompressionAndPrefixes) {
                          {"", EFI_UNSUPPORTED, {}},
                          {"g::", EFI_UNSUPPORTED, {}},
                      });
+}
+
+// The last 4 bytes may be written as a dotted quad after at most six groups; it ends
+// the address, a prefix may follow, and the '::' and 16-byte rules hold as before.
+TEST(ParseIpv6Text, DottedQuadTail) {
+  const Bytes Mapped = Ipv6({}, {0xFF, 0xFF, 1, 2, 3, 4});
+  const Bytes Full = {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 1, 2, 3, 4};
+  CheckAddressRows<EFI_IPv6_ADDRESS>(ParseIpv6Text,
+                                     {
+                                         {"::ffff:1.2.3.4", EFI_SUCCESS, Mapped},
+                                         {"::FFFF:001.002.003.004", EFI_SUCCESS, Mapped},
+                                         {"0:0:0:0:0:ffff:1.2.3.4", EFI_SUCCESS, Mapped},
+                                         {"::ffff:1.2.3.4/96", EFI_SUCCESS, Mapped},
+                                         {"::ffff:1.2.3.4/", EFI_UNSUPPORTED, {}},
+                                         {"::ffff:1.2.3.4/129", EFI_UNSUPPORTED, {}},
+                                         {"::ffff:1.2.3.4:5", EFI_SUCCESS, Mapped},  // the address has ended
+                                         {"::ffff:1.2.3.4.5", EFI_SUCCESS, Mapped},
+                                         {"::1.2.3.4", EFI_SUCCESS, Ipv6({}, {1, 2, 3, 4})},
+                                         {"::0.0.0.0", EFI_SUCCESS, Ipv6({})},
+                                         {"1::255.255.255.255", EFI_SUCCESS, Ipv6({0, 1}, {0xFF, 0xFF, 0xFF, 0xFF})},
+                                         {"1:2:3:4:5:6:1.2.3.4", EFI_SUCCESS, Full},
+                                         {"1:2:3:4:5::1.2.3.4", EFI_SUCCESS, Ipv6({0, 1, 0, 2, 0, 3, 0, 4, 0, 5}, {1, 2, 3, 4})},
+                                         // Not four decimal numbers 0 to 255 from the group's start.
+                                         {"::1.2.3", EFI_UNSUPPORTED, {}},
+                                         {"::1.2.3.", EFI_UNSUPPORTED, {}},
+                                         {"::1.2..3", EFI_UNSUPPORTED, {}},
+                                         {"::1.2.3.256", EFI_UNSUPPORTED, {}},
+                                         {"::256.1.2.3", EFI_UNSUPPORTED, {}},
+                                         {"::1.2.3.a", EFI_UNSUPPORTED, {}},
+                                         {"::a1.2.3.4", EFI_UNSUPPORTED, {}},
+                                         {"::1e.2.3.4", EFI_UNSUPPORTED, {}},
+                                         {"::0x1.2.3.4", EFI_UNSUPPORTED, {}},
+                                         {"::1.2.3.4x", EFI_SUCCESS, Ipv6({}, {1, 2, 3, 4})},
+                                         {"1.2.3.4", EFI_UNSUPPORTED, {}},  // 4 bytes, no '::'
+                                         // Too many groups before it, or 16 bytes and a '::'.
+                                         {"1:2:3:4:5:6:7:1.2.3.4", EFI_UNSUPPORTED, {}},
+                                         // Eight groups end the address at the colon, as ever.
+                                         {"1:2:3:4:5:6:7:8:1.2.3.4", EFI_SUCCESS,
+                                          {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8}},
+                                         {"::1:2:3:4:5:6:1.2.3.4", EFI_UNSUPPORTED, {}},
+                                         {"1:2:3:4:5:1.2.3.4", EFI_UNSUPPORTED, {}},
+                                         {"::1.2.3.4::", EFI_SUCCESS, Ipv6({}, {1, 2, 3, 4})},
+                                     });
 }
 
 TEST(ParseGuidText, RegistryFormToLittleEndianFields) {
@@ -166,7 +208,10 @@ TEST(AddressText, NeverReadsPastTheNul) {
                          "1.2.3.4",
                          "1.2.3.4/",
                          "fe80::",
-                         "1::/"};
+                         "1::/",
+                         "::ffff:1.2.3",
+                         "::ffff:1.2.3.",
+                         "::1.2.3.4/"};
   for (const char* Text : Texts) {
     const std::u16string Wide = U16(Text);
     std::vector<CHAR16> Exact(Wide.begin(), Wide.end());

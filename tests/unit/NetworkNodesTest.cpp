@@ -145,6 +145,34 @@ TEST_F(NetworkNodesTest, Ipv6ParsesEveryField) {
   });
 }
 
+// IPv6 addresses inside nodes take a dotted-quad tail too; a malformed one leaves its
+// field zero, as any malformed address does. The formatter writes eight groups, which
+// read back to the same node.
+TEST_F(NetworkNodesTest, AddressesWithADottedQuadTail) {
+  const std::string Mapped = "00000000000000000000FFFF01020304";  // ::ffff:1.2.3.4
+  const std::string Compat = "000000000000000000000000C0A80001";  // ::192.168.0.1
+  const std::string Full = "00010002000300040005000601020304";    // 1:2:3:4:5:6:1.2.3.4
+  const std::vector<ParseCase> Cases = {
+      {"IPv6(::ffff:1.2.3.4,TCP,Static,::192.168.0.1,96,1:2:3:4:5:6:1.2.3.4)",
+       Msg(13, Compat + Mapped + "0000 0000 0600 00 60" + Full)},
+      {"IPv6(::ffff:1.2.3.4/96,UDP,StatelessAutoConfigure,1:2:3:4:5:6:1.2.3.4)",
+       Msg(13, Full + Mapped + "0000 0000 1100 01 00" + Zeros(16))},
+      {"IPv6(::1.2.3,TCP,Static,1:2:3:4:5:6:7:1.2.3.4,64,::1.2.3.256)",
+       Msg(13, Zeros(16) + Zeros(16) + "0000 0000 0600 00 40" + Zeros(16))},
+      {"Dns(::ffff:1.2.3.4,1:2:3:4:5:6:1.2.3.4)", Msg(31, "01" + Mapped + Full)},
+      {"Dns(::192.168.0.1,::1.2.3)", Msg(31, "01" + Compat + Zeros(16))},
+  };
+  ExpectParses(Cases);
+  for (const ParseCase& C : Cases) {
+    const std::string Text = FormatNode(C.Expected);
+    EXPECT_EQ(Text.find('.'), std::string::npos) << Text;
+    std::optional<Bytes> Back = ParseNodeText(Text);
+    ASSERT_TRUE(Back.has_value()) << Text;
+    EXPECT_EQ(HexText(*Back), HexText(C.Expected)) << Text;
+  }
+  EXPECT_EQ(FormatNode(Msg(31, "01" + Mapped)), "Dns(0000:0000:0000:0000:0000:FFFF:0102:0304)");
+}
+
 TEST_F(NetworkNodesTest, Ipv6FormatsWithoutZeroCompression) {
   const Bytes Full = Msg(13, Ipv6LinkLocal + Ipv6Doc + "1111 2222 1100 01 40" + Ipv6Loopback);
   const std::string Doc = "2001:0DB8:0000:0000:0000:0000:0000:0001";

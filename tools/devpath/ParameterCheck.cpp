@@ -92,13 +92,20 @@ std::optional<std::array<uint64_t, 4>> Ipv4Value(std::u16string_view Text) {
 }
 
 // Eight groups of one to four hexadecimal digits, or fewer with one "::" standing for
-// the groups of zeros left out.
+// the groups of zeros left out; the last two groups may be written as a dotted quad.
 std::optional<std::array<uint64_t, 8>> Ipv6Value(std::u16string_view Text) {
-  auto Groups = [](std::u16string_view Part, std::vector<uint64_t>& Out) {
+  auto Groups = [](std::u16string_view Part, std::vector<uint64_t>& Out, bool Last) {
     if (Part.empty()) return true;
     for (;;) {
       const size_t Colon = Part.find(u':');
       const std::u16string_view Group = Part.substr(0, Colon);
+      if (Last && Colon == std::u16string_view::npos && Group.find(u'.') != std::u16string_view::npos) {
+        const auto Quad = Ipv4Value(Group);
+        if (!Quad) return false;
+        Out.push_back((*Quad)[0] << 8 | (*Quad)[1]);
+        Out.push_back((*Quad)[2] << 8 | (*Quad)[3]);
+        return true;
+      }
       const std::optional<uint64_t> Value = Group.size() <= 4 ? DigitsValue(Group, 16) : std::nullopt;
       if (!Value) return false;
       Out.push_back(*Value);
@@ -109,8 +116,8 @@ std::optional<std::array<uint64_t, 8>> Ipv6Value(std::u16string_view Text) {
   std::vector<uint64_t> Head, Tail;
   const size_t Gap = Text.find(u"::");
   if (Gap == std::u16string_view::npos) {
-    if (!Groups(Text, Head) || Head.size() != 8) return std::nullopt;
-  } else if (!Groups(Text.substr(0, Gap), Head) || !Groups(Text.substr(Gap + 2), Tail) ||
+    if (!Groups(Text, Head, true) || Head.size() != 8) return std::nullopt;
+  } else if (!Groups(Text.substr(0, Gap), Head, false) || !Groups(Text.substr(Gap + 2), Tail, true) ||
              Head.size() + Tail.size() > 7) {
     return std::nullopt;
   }
