@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,14 @@
 namespace devpath_test {
 
 ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) {
+  ToolSetup Setup;
+  Setup.Input = Input;
+  return RunToolWith(Args, Setup);
+}
+
+ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup) {
+  const std::string& Input = Setup.InputFile.empty() ? Setup.Input : std::string();
+  const bool OutPipe = Setup.OutputFile.empty() && !Setup.CloseOutput;
   ToolRun Run;
   int In[2], Out[2], Err[2];
   if (pipe(In) != 0 || pipe(Out) != 0 || pipe(Err) != 0) {
@@ -28,12 +37,34 @@ ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) 
     dup2(Out[1], 1);
     dup2(Err[1], 2);
     for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) close(Fd);
+    if (!Setup.InputFile.empty()) {
+      const int File = open(Setup.InputFile.c_str(), O_RDONLY);
+      if (File < 0) _exit(126);
+      dup2(File, 0);
+      close(File);
+    }
+    if (!Setup.OutputFile.empty()) {
+      const int File = open(Setup.OutputFile.c_str(), O_WRONLY);
+      if (File < 0) _exit(126);
+      dup2(File, 1);
+      close(File);
+    }
+    if (Setup.CloseOutput) close(1);
+    if (Setup.DefaultSigpipe) signal(SIGPIPE, SIG_DFL);
+    if (Setup.FileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit Limit{static_cast<rlim_t>(Setup.FileSizeLimit), static_cast<rlim_t>(Setup.FileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &Limit) != 0) _exit(126);
+    }
+    for (const std::string& Variable : Setup.Environment) putenv(const_cast<char*>(Variable.c_str()));
     execv(Pointers[0], Pointers.data());
     _exit(127);
   }
   close(In[0]);
   close(Out[1]);
   close(Err[1]);
+  bool OutOpen = OutPipe && !Setup.CloseOutputPipe;
+  if (!OutOpen) close(Out[0]);
   signal(SIGPIPE, SIG_IGN);
   fcntl(In[1], F_SETFL, O_NONBLOCK);
   size_t Written = 0;
@@ -42,7 +73,7 @@ ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) 
     close(InFd);
     InFd = -1;
   }
-  bool OutOpen = true, ErrOpen = true;
+  bool ErrOpen = true;
   while (OutOpen || ErrOpen) {
     pollfd Fds[3] = {{OutOpen ? Out[0] : -1, POLLIN, 0}, {ErrOpen ? Err[0] : -1, POLLIN, 0}, {InFd, POLLOUT, 0}};
     if (poll(Fds, 3, 20000) <= 0) {
@@ -70,11 +101,12 @@ ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) 
     }
   }
   if (InFd >= 0) close(InFd);
-  close(Out[0]);
+  if (OutPipe && !Setup.CloseOutputPipe) close(Out[0]);
   close(Err[0]);
   int Status = 0;
   waitpid(Child, &Status, 0);
   Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  Run.Signal = WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
   return Run;
 }
 

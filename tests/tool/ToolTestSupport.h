@@ -57,12 +57,26 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Data
 
 struct ToolRun {
   int Status = -1;  // exit status, or -1 when the process did not exit normally
+  int Signal = 0;   // the signal that ended it, if one did
   std::string Out;
   std::string Err;
 };
 
 // Runs the built devpath binary with Args, feeding Input on its standard input.
 ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input = "");
+
+// A run's standard streams, limits and environment, for the hostile cases.
+struct ToolSetup {
+  std::string Input;                     // fed through a pipe, unless InputFile is set
+  std::string InputFile;                 // opened as standard input (a directory, /dev/zero)
+  std::string OutputFile;                // opened write-only as standard output (/dev/full)
+  bool CloseOutput = false;              // standard output closed
+  bool CloseOutputPipe = false;          // standard output a pipe whose reader has gone
+  bool DefaultSigpipe = false;           // SIGPIPE as a shell leaves it, not ignored
+  long FileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  std::vector<std::string> Environment;  // NAME=VALUE, added
+};
+ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup);
 
 // Runs the binary with Args and writes each request only once the answer to the one
 // before has come (standard error is not read); the tool must answer each line at once

@@ -22,6 +22,15 @@ bool EqualsIgnoringCase(std::string_view A, std::string_view B) {
   return true;
 }
 
+// One variable under more than one file name: the GUID of a copied folder spelled in
+// two cases. Neither file is taken over the other; the variable is an error naming both.
+std::string SpelledTwice(const std::string& Variable, std::vector<std::string> Files) {
+  std::sort(Files.begin(), Files.end());
+  std::string Message = Variable + " is held by " + std::to_string(Files.size()) + " files, its GUID spelled in different cases:";
+  for (size_t Index = 0; Index < Files.size(); ++Index) Message += (Index == 0 ? " " : ", ") + Files[Index];
+  return Message;
+}
+
 }  // namespace
 
 std::string BootNumberText(uint16_t Number) {
@@ -42,29 +51,34 @@ BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool Allow
   List.Directory = Directory;
   std::vector<VariableFile> Files;
   if (!ListVariables(Directory, Files, List.Error)) return List;
-  std::map<uint16_t, std::string> Options;  // number -> file
-  std::string CurrentFile, NextFile, OrderFile;
+  std::map<uint16_t, std::vector<std::string>> Options;  // number -> its files (one but for a fault)
+  std::vector<std::string> CurrentFiles, NextFiles, OrderFiles;
   for (const VariableFile& File : Files) {
     if (!EqualsIgnoringCase(File.Guid, GlobalVariableGuidText)) continue;
     const std::string& Variable = File.Name;
     const std::string& Path = File.Path;
     if (Variable == "BootCurrent") {
-      CurrentFile = Path;
+      CurrentFiles.push_back(Path);
     } else if (Variable == "BootNext") {
-      NextFile = Path;
+      NextFiles.push_back(Path);
     } else if (Variable == "BootOrder") {
-      OrderFile = Path;
+      OrderFiles.push_back(Path);
     } else if (Variable.size() == 8 && Variable.compare(0, 4, "Boot") == 0 &&
                std::all_of(Variable.begin() + 4, Variable.end(), IsUpperHexDigit)) {
-      Options[static_cast<uint16_t>(std::stoul(Variable.substr(4), nullptr, 16))] = Path;
+      Options[static_cast<uint16_t>(std::stoul(Variable.substr(4), nullptr, 16))].push_back(Path);
     }
   }
   List.Ok = true;
 
   // A variable of 16-bit numbers after its attributes word.
-  auto ReadNumbers = [](const std::string& File, bool One, BootNumbers& Out) {
-    if (File.empty()) return;
+  auto ReadNumbers = [](const char* Variable, const std::vector<std::string>& Files, bool One, BootNumbers& Out) {
+    if (Files.empty()) return;
     Out.Present = true;
+    if (Files.size() > 1) {
+      Out.Error = SpelledTwice(Variable, Files);
+      return;
+    }
+    const std::string& File = Files[0];
     Bytes Data;
     if (!ReadFileBytes(File, Data, Out.Error)) return;
     if (Data.size() < AttributesSize) {
@@ -82,9 +96,9 @@ BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool Allow
       Out.Numbers.push_back(Read16(Data.data() + Offset));
     }
   };
-  ReadNumbers(CurrentFile, true, List.Current);
-  ReadNumbers(NextFile, true, List.Next);
-  ReadNumbers(OrderFile, false, List.Order);
+  ReadNumbers("BootCurrent", CurrentFiles, true, List.Current);
+  ReadNumbers("BootNext", NextFiles, true, List.Next);
+  ReadNumbers("BootOrder", OrderFiles, false, List.Order);
 
   auto AddEntry = [&](uint16_t Number, bool InBootOrder) {
     BootEntry Entry;
@@ -98,7 +112,9 @@ BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool Allow
     }
     Entry.Found = true;
     Bytes Data;
-    if (!ReadFileBytes(Found->second, Data, Entry.Decoded.Error)) {
+    if (Found->second.size() > 1) {
+      Entry.Decoded.Error = SpelledTwice(BootName(Number), Found->second);
+    } else if (!ReadFileBytes(Found->second[0], Data, Entry.Decoded.Error)) {
       // the message says why
     } else if (Data.size() < AttributesSize) {
       Entry.Decoded.Error =

@@ -1,0 +1,229 @@
+// The tool's file access: what each kind of read accepts, the size cap, bounded lines,
+// the replacement of a file with a file-system check given by the test, checked
+// stream output, and cut messages. Also the conversions when the pool fails part way.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+#include "ToolTestSupport.h"
+#include "platform/host/SimBootServices.h"
+#include "tools/devpath/FileIo.h"
+
+namespace devpath_test {
+namespace {
+
+namespace fs = std::filesystem;
+using devpath::InputKind;
+
+class FileIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Directory = fs::temp_directory_path() / ("devpath-fileio-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Directory);
+    fs::create_directories(Directory);
+  }
+  void TearDown() override { fs::remove_all(Directory); }
+  std::string At(const std::string& Name) const { return (Directory / Name).string(); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> Out;
+    for (const auto& Entry : fs::directory_iterator(Directory)) Out.push_back(Entry.path().filename().string());
+    std::sort(Out.begin(), Out.end());
+    return Out;
+  }
+  fs::path Directory;
+};
+
+TEST_F(FileIoTest, EachKindOfReadAcceptsWhatItShould) {
+  WriteFile(At("file"), "12345");
+  WriteFile(At("empty"), "");
+  ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+  fs::create_symlink(At("file"), At("link"));
+  fs::create_symlink(At("nowhere"), At("dangling"));
+  struct Row {
+    std::string Path;
+    InputKind Kind;
+    size_t Cap;
+    std::string Result;  // the bytes, or "error: MESSAGE"
+  };
+  const Row Rows[] = {
+      {At("file"), InputKind::RegularFile, 5, "12345"},
+      {At("file"), InputKind::NotDirectory, 5, "12345"},
+      {At("link"), InputKind::RegularFile, 5, "12345"},
+      {At("empty"), InputKind::RegularFile, 0, ""},
+      {At("file"), InputKind::RegularFile, 4, "error: " + At("file") + ": more than 4 bytes, the limit for this input"},
+      {At("fifo"), InputKind::RegularFile, 10, "error: " + At("fifo") + ": a FIFO, not a regular file"},
+      {Directory.string(), InputKind::RegularFile, 10, "error: " + Directory.string() + ": a directory, not a regular file"},
+      {Directory.string(), InputKind::NotDirectory, 10, "error: " + Directory.string() + ": is a directory"},
+      {"/dev/zero", InputKind::RegularFile, 10, "error: /dev/zero: a character device, not a regular file"},
+      {"/dev/zero", InputKind::NotDirectory, 10, "error: /dev/zero: more than 10 bytes, the limit for this input"},
+      {"/dev/null", InputKind::NotDirectory, 10, ""},
+      {At("dangling"), InputKind::RegularFile, 10, "error: " + At("dangling") + ": a symbolic link to a missing file"},
+      {At("absent"), InputKind::NotDirectory, 10, "error: " + At("absent") + ": No such file or directory"},
+  };
+  for (const Row& Case : Rows) {
+    std::string Out, Error;
+    const bool Read = devpath::ReadFile(Case.Path, Case.Kind, Case.Cap, Out, Error);
+    EXPECT_EQ(Read ? Out : "error: " + Error, Case.Result) << Case.Path;
+  }
+}
+
+TEST_F(FileIoTest, LinesAreBoundedAndTheLastNeedsNoLineEnd) {
+  std::stringbuf In(std::string("short\n") + std::string(100, 'x') + "\n\nlast");
+  const std::pair<std::string, bool> Expected[] = {{"short", false}, {std::string(10, 'x'), true}, {"", false},
+                                                   {"last", false}};
+  std::string Line;
+  bool Long = false;
+  for (const auto& [Text, WasLong] : Expected) {
+    ASSERT_TRUE(devpath::ReadLine(In, 10, Line, Long));
+    EXPECT_EQ(Line, Text);
+    EXPECT_EQ(Long, WasLong) << Text;
+  }
+  EXPECT_FALSE(devpath::ReadLine(In, 10, Line, Long));
+}
+
+// File-system checks the test gives: everything is efivarfs by path, or only the open
+// file is.
+bool EfivarfsPath(const char*, long& Type) {
+  Type = devpath::EfivarfsType;
+  return true;
+}
+bool OtherPath(const char*, long& Type) {
+  Type = 0x01021994;  // tmpfs
+  return true;
+}
+bool EfivarfsDescriptor(int, long& Type) {
+  Type = devpath::EfivarfsType;
+  return true;
+}
+bool OtherDescriptor(int, long& Type) {
+  Type = 0x01021994;
+  return true;
+}
+
+TEST_F(FileIoTest, ReplaceRefusesEfivarfsAndKeepsTheOldFile) {
+  const devpath::FileSystemCheck Checks[] = {{EfivarfsPath, OtherDescriptor}, {OtherPath, EfivarfsDescriptor}};
+  for (const devpath::FileSystemCheck& Check : Checks) {
+    for (const bool Exists : {true, false}) {
+      fs::remove_all(At("target"));
+      if (Exists) WriteFile(At("target"), "old");
+      std::string Error;
+      EXPECT_FALSE(devpath::ReplaceFile(At("target"), "new", Error, Check));
+      EXPECT_EQ(Error, "refusing to write " + At("target") +
+                           ": it is on efivarfs, and devpath never writes boot variables");
+      EXPECT_EQ(Names(), Exists ? std::vector<std::string>{"target"} : std::vector<std::string>{});
+      if (Exists) EXPECT_EQ(ReadFile(At("target")), "old");
+    }
+  }
+}
+
+TEST_F(FileIoTest, ReplaceWritesTheWholeFileInOneStep) {
+  WriteFile(At("target"), "a much longer old content");
+  ASSERT_EQ(chmod(At("target").c_str(), 0604), 0);
+  std::string Error;
+  ASSERT_TRUE(devpath::ReplaceFile(At("target"), std::string("n\0w", 3), Error)) << Error;
+  EXPECT_EQ(ReadFile(At("target")), std::string("n\0w", 3));
+  struct stat Info {};
+  ASSERT_EQ(stat(At("target").c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 07777, 0604u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"target"});
+
+  const std::pair<std::string, std::string> Refused[] = {
+      {Directory.string(), "cannot write " + Directory.string() + ": Is a directory"},
+      {At("missing/file"), "cannot write " + At("missing/file") + ": No such file or directory"},
+  };
+  for (const auto& [Path, Message] : Refused) {
+    EXPECT_FALSE(devpath::ReplaceFile(Path, "x", Error));
+    EXPECT_EQ(Error, Message);
+  }
+  // A device is written in place, and its failure reported.
+  EXPECT_FALSE(devpath::ReplaceFile("/dev/full", "x", Error));
+  EXPECT_EQ(Error, "cannot write /dev/full: No space left on device");
+  EXPECT_TRUE(devpath::ReplaceFile("/dev/null", "x", Error)) << Error;
+}
+
+TEST_F(FileIoTest, StreamOutputKeepsTheFirstFailure) {
+  const int Full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(Full, 0);
+  {
+    devpath::DescriptorOutput Buffer(Full, 16);
+    std::ostream Out(&Buffer);
+    Out << "short";
+    EXPECT_FALSE(Buffer.Failed());  // still gathered
+    EXPECT_FALSE(Out.flush());
+    EXPECT_TRUE(Buffer.Failed());
+    EXPECT_EQ(Buffer.Errno(), ENOSPC);
+  }
+  close(Full);
+  const int Null = open("/dev/null", O_WRONLY);
+  devpath::DescriptorOutput Buffer(Null, 16);
+  std::ostream Out(&Buffer);
+  Out << std::string(100, 'x') << "tail";
+  EXPECT_TRUE(Out.flush());
+  EXPECT_FALSE(Buffer.Failed());
+  close(Null);
+}
+
+TEST(CutMessageTest, LongMessagesAreCutAtACharacterAndSaySo) {
+  EXPECT_EQ(devpath::CutMessage("short", 10), "short");
+  EXPECT_EQ(devpath::CutMessage("0123456789", 10), "0123456789");
+  EXPECT_EQ(devpath::CutMessage("0123456789A", 10), "0123456789... [cut: 11 bytes in all]");
+  // "\xC3\xA9" is one character: the cut never splits it.
+  EXPECT_EQ(devpath::CutMessage("012345678\xC3\xA9xyz", 10), "012345678... [cut: 14 bytes in all]");
+}
+
+// Every allocation of a conversion may fail in turn: the result is then an error (or,
+// for a failure that the library absorbs, the same text), never a shorter text, and
+// the pool is left empty.
+class FailingPoolTest : public PoolTest {};
+
+TEST_F(FailingPoolTest, DecodeNeverGivesACutText) {
+  const devpath::EncodeResult Encoded =
+      devpath::EncodePath(Ucs2("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/\\EFI\\BOOT\\BOOTX64.EFI"));
+  ASSERT_TRUE(Encoded.Ok) << Encoded.Error;
+  const Bytes& Fixed = Encoded.Path;
+  SimBootServicesInstall();
+  const devpath::DecodeResult Reference = devpath::DecodePath(Fixed, false, true);
+  ASSERT_TRUE(Reference.Ok) << Reference.Error;
+  const size_t Allocations = SimPoolAllocationCount();
+  SimBootServicesInstall();
+  size_t Failures = 0;
+  for (size_t K = 1; K <= Allocations + 2; ++K) {
+    SimPoolFailAllocation(K);
+    const devpath::DecodeResult Result = devpath::DecodePath(Fixed, false, true);
+    SimPoolFailAllocation(0);
+    if (Result.Ok) {
+      EXPECT_EQ(Result.Text, Reference.Text) << "allocation " << K;
+    } else {
+      ++Failures;
+      EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
+    }
+    EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
+  }
+  EXPECT_GT(Failures, 0u);
+}
+
+TEST_F(FailingPoolTest, BatchFormatNeverGivesACutText) {
+  const Bytes Node = Hex("0404 0c00 4100420043000000");
+  const std::string Good = devpath::BatchResponse("format\t2\t" + devpath::HexOf(Node));
+  ASSERT_EQ(Good, "text\tABC");
+  for (size_t K = 1; K <= 8; ++K) {
+    SimPoolFailAllocation(K);
+    const std::string Response = devpath::BatchResponse("format\t2\t" + devpath::HexOf(Node));
+    SimPoolFailAllocation(0);
+    EXPECT_TRUE(Response == Good || Response == "error\tno text: the formatter ran out of pool memory")
+        << K << ": " << Response;
+  }
+  SimPoolFailEvery(true);
+  EXPECT_EQ(devpath::BatchResponse("format\t2\t" + devpath::HexOf(Node)),
+            "error\tno text: the formatter ran out of pool memory");
+  SimPoolFailEvery(false);
+}
+
+}  // namespace
+}  // namespace devpath_test
