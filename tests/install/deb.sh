@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The Debian package, in three steps that share WORK:
 #   deb.sh build   BUILD_DIR WORK VERSION  cpack -G DEB; the fields and the file list
-#   deb.sh install BUILD_DIR WORK VERSION  dpkg -i into an empty root with an admin
+#   deb.sh install BUILD_DIR WORK VERSION CONSUMER GENERATOR MAKE_PROGRAM CXX
+#                                          dpkg -i into an empty root with an admin
 #                                          folder of its own, devpath --version from
-#                                          there, dpkg --purge, nothing left behind
+#                                          there, the consumer project built against
+#                                          the package's library, dpkg --purge,
+#                                          nothing left behind
 #   deb.sh lintian BUILD_DIR WORK VERSION  lintian reports no error
 # The machine's own dpkg database and file system are never touched: dpkg gets
 # --instdir and --admindir under WORK, the admin folder holding only the package's
 # dependencies as this machine has them, so that they resolve as they would here.
 set -euo pipefail
 step=$1 build=$2 work=$3 version=$4
+here=$(dirname "$(realpath "$0")")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export PATH=$PATH:/usr/sbin:/sbin  # dpkg wants ldconfig and start-stop-daemon on PATH
 
@@ -71,12 +75,15 @@ case $step in
     [ "$reported" = "devpath $version" ] || fail "devpath --version: $reported"
     text=$("$root/usr/bin/devpath" decode 02010c00d041030a0000000001010600021f7fff0400)
     [ "$text" = 'PciRoot(0x0)/Pci(0x1F,0x2)' ] || fail "the installed devpath decodes to '$text'"
+    # The package's static libraries (stripped) and CMake package serve a consumer.
+    bash "$here/consumer.sh" "$5" "$root/usr" "$work/consumer" "$6" "$7" "$8" > "$work/consumer.log" 2>&1 ||
+      { cat "$work/consumer.log"; fail "the consumer project does not build against the package"; }
     "${dpkg_cmd[@]}" --purge debugpath || fail "dpkg --purge failed"
     left=$(find "$root" -mindepth 1 ! -type d)
     [ -z "$left" ] || fail "left behind after dpkg --purge: $left"
     status=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' debugpath 2> /dev/null || true)
     [ -z "$status" ] || [ "$status" = "pn " ] || fail "status after dpkg --purge: '$status'"
-    echo "installed, ran '$reported', purged"
+    echo "installed, ran '$reported', built the consumer against it, purged"
     ;;
 
   lintian)
