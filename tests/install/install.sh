@@ -9,6 +9,7 @@ build=$1 destdir=$2 prefix=$3 plain_prefix=$4 version=$5 libdir=$6 cxx=$7 has_im
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$destdir" "$plain_prefix"
+mkdir -p "$(dirname "$destdir")" "$(dirname "$plain_prefix")"
 DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" > "$destdir.log" || fail "cmake --install failed"
 root=$destdir$prefix
 
