@@ -60,7 +60,8 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
        {"node 2 (Pci): parameter 1 \"0x1FF\" does not fit its field (reads back as \"0xFF\")",
         "node 3 (Pci): parameter 3 \"0x3\" is ignored (every ',' ends a parameter)"}},
       // A long parameter is shown cut.
-      {"Pci(0x1F,0x2,aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa)",
+      {"Pci(0x1F,0x2,"
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa)",
        {"node 1 (Pci): parameter 3 \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"... is ignored "
         "(every ',' ends a parameter)"}},
   };

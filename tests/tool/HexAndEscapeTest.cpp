@@ -93,14 +93,18 @@ TEST(ControlEscapeTest, DecodeEscapesControlsAndEncodeReadsThemBack) {
 
 TEST(ControlEscapeTest, BadEscapesAreRefusedWithTheirColumn) {
   const std::pair<const char*, const char*> Rows[] = {
-      {"a^{zz}", "\"^{\" at column 2 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is the "
-                 "text ^{)"},
-      {"a^{12345}", "\"^{\" at column 2 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is "
-                    "the text ^{)"},
-      {"Pci(0x1F,0x2)/a^{", "\"^{\" at column 16 starts no escape (^{ and one to four hexadecimal digits and }; "
-                            "^{005E}{ is the text ^{)"},
-      {"Uri(^{})", "\"^{\" at column 5 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is the "
-                   "text ^{)"},
+      {"a^{zz}",
+       "\"^{\" at column 2 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is the "
+       "text ^{)"},
+      {"a^{12345}",
+       "\"^{\" at column 2 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is "
+       "the text ^{)"},
+      {"Pci(0x1F,0x2)/a^{",
+       "\"^{\" at column 16 starts no escape (^{ and one to four hexadecimal digits and }; "
+       "^{005E}{ is the text ^{)"},
+      {"Uri(^{})",
+       "\"^{\" at column 5 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is the "
+       "text ^{)"},
   };
   for (const auto& [Text, Message] : Rows) {
     const ToolRun Run = RunTool({"encode", Text});
@@ -138,10 +142,11 @@ TEST_F(VariableFileTest, TheAttributesWordIsSkippedByNameOrWhenAsked) {
       {{}, "conout.bin", "PciRoot(0x0)\n", "", 0},  // reads as a path only after the word
       {{}, "path.bin", "PciRoot(0x0)\n", "", 0},
       {{"--no-prefix"}, "path.bin", "PciRoot(0x0)\n", "", 0},
-      {{"--no-prefix"}, "conout.bin", "^{damaged}\n",
-       "devpath: error: node at offset 0: Length 0 is below 4\n", 1},
+      {{"--no-prefix"}, "conout.bin", "^{damaged}\n", "devpath: error: node at offset 0: Length 0 is below 4\n", 1},
       {{"--no-prefix"}, "Plain-" + Efivarfs.substr(7), "PciRoot(0x0)\n", "", 0},
-      {{}, "tiny-8be4df61-93ca-11d2-aa0d-00e098032b8c", "",
+      {{},
+       "tiny-8be4df61-93ca-11d2-aa0d-00e098032b8c",
+       "",
        "devpath: error: " + (Directory / "tiny-8be4df61-93ca-11d2-aa0d-00e098032b8c").string() +
            ": the file holds 1 byte, fewer than the 4-byte attributes word of a variable\n",
        1},

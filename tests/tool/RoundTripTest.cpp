@@ -151,6 +151,12 @@ TEST_F(RoundTripTest, DocumentedNonRoundTrips) {
       {"04040600 0000 7fff0400", "", "7fff0400", "an empty file path alone is an empty text"},
       {"04040a00 41000000 4200 7fff0400", "A", "04040800 41000000 7fff0400", "bytes after a file path's NUL"},
       {"7f010500 00 7fff0400", ",", "7f010400 7fff0400", "an end-of-instance node with data"},
+      {"0109060000ff ffff0400", "HardwarePath(0x9,00FF)", "0109060000ff 7fff0400",
+       "the end node of early EFI, type 0xFF"},
+      {"0109060000ff ff010400 7fff0400", "HardwarePath(0x9,00FF),", "0109060000ff 7f010400 7fff0400",
+       "the end-of-instance node of early EFI"},
+      {"04040a00 6100 00d8 0000 7fff0400", "a\xEF\xBF\xBD", "04040a00 6100 fdff 0000 7fff0400",
+       "a lone surrogate, which UTF-8 cannot carry, is U+FFFD"},
   };
   for (const NonRoundTrip& Row : Rows) {
     const Bytes Path = Hex(Row.Hex);

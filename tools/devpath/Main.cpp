@@ -242,9 +242,7 @@ void Report(const Converted& Result, const std::string& Prefix) {
   }
 }
 
-bool IsBlankLine(const std::string& Line) {
-  return Line.find_first_not_of(" \t\r") == std::string::npos;
-}
+bool IsBlankLine(const std::string& Line) { return Line.find_first_not_of(" \t\r") == std::string::npos; }
 
 // The stream form: one conversion per line of standard input, one output line per
 // input line, flushed at once. A blank line gives a blank line; a failed one what could
@@ -271,9 +269,11 @@ int ConvertLines(Convert&& ConvertLine) {
       const Converted Result = ConvertLine(Line);
       AllOk = AllOk && Result.Ok;
       std::cout << Result.Output << "\n";
+      if (!std::cout.flush()) return ExitError;
       Report(Result, "line " + std::to_string(Number) + ": ");
     }
-    if (!std::cout.flush()) return ExitError;
+    // The line's messages follow its output at once, for a reader of both streams.
+    if (!std::cout.flush() || !std::cerr.flush()) return ExitError;
   }
   // A read error ends the loop as the end of input does; main reports it.
   return AllOk ? 0 : ExitError;
@@ -302,22 +302,25 @@ int Encode(const std::vector<std::string>& Args) {
     }
   }
   const Converted Result = EncodeText(Utf8, Strict);
-  Report(Result, "");
-  if (!Result.Ok) return ExitError;
-  if (ToFile) {
+  if (!Result.Ok || ToFile) {
+    Report(Result, "");
+    if (!Result.Ok) return ExitError;
     const std::string_view Raw(reinterpret_cast<const char*>(Result.Path.data()), Result.Path.size());
     if (!devpath::ReplaceFile(OutputFile, Raw, Error)) return Failure(Error);
     return 0;
   }
+  // The output, then what is wrong with it, for a reader of both streams.
   std::cout << Result.Output << "\n";
+  std::cout.flush();
+  Report(Result, "");
   return 0;
 }
 
 int Decode(const std::vector<std::string>& Args) {
   Arguments Parsed;
   std::string Error;
-  if (!SplitArguments(Args, {"--input"}, {"--help", "-h", "--display-only", "--no-shortcuts", "--prefix", "--no-prefix"},
-                      Parsed, Error)) {
+  if (!SplitArguments(Args, {"--input"},
+                      {"--help", "-h", "--display-only", "--no-shortcuts", "--prefix", "--no-prefix"}, Parsed, Error)) {
     return Usage("decode", Error);
   }
   if (HasOption(Parsed, "--help") || HasOption(Parsed, "-h")) {
@@ -347,8 +350,8 @@ int Decode(const std::vector<std::string>& Args) {
     Result = DecodeHex(Parsed.Positional[0], DisplayOnly, Shortcuts);
   }
   if (Result.Ok || !Result.Output.empty()) std::cout << Result.Output << "\n";
-  Report(Result, "");
   if (!std::cout.flush()) return ExitError;
+  Report(Result, "");
   return Result.Ok ? 0 : ExitError;
 }
 

@@ -30,7 +30,9 @@ constexpr KeywordAlias KeywordAliases[] = {
 };
 
 // Where the node text at Index of Text starts, for a message.
-std::string ColumnText(std::u16string_view Text, size_t Index) { return "column " + std::to_string(ColumnOf(Text, Index)); }
+std::string ColumnText(std::u16string_view Text, size_t Index) {
+  return "column " + std::to_string(ColumnOf(Text, Index));
+}
 
 // Input quoted in a message is cut to this many characters, with a mark that it was.
 constexpr size_t QuotedCharacters = 64;
@@ -121,9 +123,8 @@ bool SplitNodeText(std::u16string_view Node, std::u16string_view& Keyword, std::
 
 // KEYWORD(PARAMS) through the keyword's parser (or an alias), which gets a writable
 // copy of PARAMS; then the parameters are compared with those the node reads back as.
-bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_view Params,
-                       std::u16string_view Text, size_t Index, size_t ParamsIndex, std::vector<std::string>& Notes,
-                       std::string& Error) {
+bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_view Params, std::u16string_view Text,
+                       size_t Index, size_t ParamsIndex, std::vector<std::string>& Notes, std::string& Error) {
   if (Keyword.empty()) {
     Error = "node without a keyword at " + ColumnText(Text, Index);
     return false;
@@ -279,8 +280,9 @@ EncodeResult EncodePath(std::u16string_view Text) {
           return Result;
         }
         if (++FilePathRun == 2) {
-          Notes.push_back("a file path written with '/' separators is one node per part; a file path node "
-                          "separates its directories with '\\' (\\EFI\\BOOT\\BOOTX64.EFI)");
+          Notes.push_back(
+              "a file path written with '/' separators is one node per part; a file path node "
+              "separates its directories with '\\' (\\EFI\\BOOT\\BOOTX64.EFI)");
           Warn(NodeNumber - 1, u"");
         }
       }
@@ -346,9 +348,9 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
                                                         Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE);
     const bool EndType = Node->Type == END_DEVICE_PATH_TYPE || Legacy;
     if (Legacy) {
-      Result.Warnings.push_back(Where + ": type 0xFF is the end node of early EFI, read as type 0x7F (" +
-                                (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ? "end of the path" : "end of an instance") +
-                                ")");
+      Result.Warnings.push_back(
+          Where + ": type 0xFF is the end node of early EFI, read as type 0x7F (" +
+          (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ? "end of the path" : "end of an instance") + ")");
     }
     if (EndType && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
       if (Length != HeaderLength) {

@@ -57,8 +57,8 @@ struct DecodeResult {
 // the generic form when it has none; the end node stops the walk. Errors: a node header
 // cut short, a Length below 4 or past the end of the data, an end node that is not 4
 // bytes, data after the end node, no end node, a formatter that lost pool memory (see
-// FormatOneNode). Only nodes whose Length lies within the data reach a formatter. An end node of type 0xFF (sub-type 0xFF or 0x01, early EFI) is
-// read as the 0x7F one, with a warning. Control characters of node texts are escaped
+// FormatOneNode). Only nodes whose Length lies within the data reach a formatter. An end node of type 0xFF (sub-type
+// 0xFF or 0x01, early EFI) is read as the 0x7F one, with a warning. Control characters of node texts are escaped
 // (EscapeControls).
 DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts);
 inline DecodeResult DecodePath(const Bytes& Data, bool DisplayOnly, bool AllowShortcuts) {

@@ -178,8 +178,8 @@ std::string Counted(size_t Count, std::string_view One, std::string_view Many) {
 size_t ColumnOf(std::u16string_view Text, size_t Index) {
   size_t Column = 1;
   for (size_t At = 0; At < Index && At < Text.size(); ++At) {
-    const bool SecondOfPair = At > 0 && Text[At] >= 0xDC00 && Text[At] <= 0xDFFF && Text[At - 1] >= 0xD800 &&
-                              Text[At - 1] <= 0xDBFF;
+    const bool SecondOfPair =
+        At > 0 && Text[At] >= 0xDC00 && Text[At] <= 0xDFFF && Text[At - 1] >= 0xD800 && Text[At - 1] <= 0xDBFF;
     if (!SecondOfPair) ++Column;
   }
   return Column;
