@@ -1,6 +1,7 @@
 // The batch protocol: escaped texts both ways, each request and each error, one
 // response line per request line, and no pool block left after a run.
 #include <sstream>
+#include <vector>
 
 #include "ToolTestSupport.h"
 
@@ -138,6 +139,68 @@ TEST_F(BatchTest, RunAnswersEveryLineAndReleasesEveryBlock) {
   devpath::RunBatch(In, Out);
   EXPECT_EQ(Out.str(), Expected);
   EXPECT_EQ(SimPoolLiveBlocks(), 0u);
+}
+
+// Output that records what each flush delivered.
+class FlushLog : public std::stringbuf {
+ public:
+  std::vector<std::string> Flushed;  // the whole output at each flush
+
+ protected:
+  int sync() override {
+    Flushed.push_back(str());
+    return 0;
+  }
+};
+
+// Input that, like a driver writing one request and waiting for its answer, hands out
+// the next request only once the answer to the previous one has been flushed.
+class OneRequestAtATime : public std::streambuf {
+ public:
+  OneRequestAtATime(std::vector<std::string> Requests, const FlushLog& Log) : Requests(std::move(Requests)), Log(Log) {}
+  size_t Waited = 0;  // requests handed out only after the answer before them was flushed
+
+ protected:
+  int_type underflow() override {
+    if (Next == Requests.size()) return traits_type::eof();
+    if (Next == 0 || Log.Flushed.size() >= Next) ++Waited;
+    Current = Requests[Next++] + "\n";
+    setg(Current.data(), Current.data(), Current.data() + Current.size());
+    return traits_type::to_int_type(Current[0]);
+  }
+
+ private:
+  std::vector<std::string> Requests;
+  const FlushLog& Log;
+  size_t Next = 0;
+  std::string Current;
+};
+
+// Each answer is flushed as soon as no further request is waiting, so a driver that
+// sends one request at a time is answered at once.
+TEST_F(BatchTest, RequestSentAloneIsAnsweredAtOnce) {
+  FlushLog Log;
+  std::ostream Out(&Log);
+  OneRequestAtATime In({"parse\tPci\t0x1F,0x2", "format\t0\t01010600021f", "parse\tNope\t"}, Log);
+  std::istream Input(&In);
+  EXPECT_TRUE(devpath::RunBatch(Input, Out));
+  EXPECT_EQ(In.Waited, 3u);
+  ASSERT_GE(Log.Flushed.size(), 3u);
+  EXPECT_EQ(Log.Flushed[0], "node\t01010600021f\n");
+  EXPECT_EQ(Log.Flushed[1], "node\t01010600021f\ntext\tPci(0x1F,0x2)\n");
+}
+
+// Requests already at hand are answered together: the answers wait for the input to
+// run dry, and are all delivered then.
+TEST_F(BatchTest, RequestsAtHandAreAnsweredInOneWrite) {
+  std::string Requests;
+  for (int Index = 0; Index < 100; ++Index) Requests += "parse\tPci\t0x1F,0x2\n";
+  std::istringstream In(Requests);
+  FlushLog Log;
+  std::ostream Out(&Log);
+  EXPECT_TRUE(devpath::RunBatch(In, Out));
+  ASSERT_FALSE(Log.Flushed.empty());
+  EXPECT_EQ(Log.Flushed.front().size(), 100 * std::string("node\t01010600021f\n").size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -304,11 +305,36 @@ std::streamsize DescriptorOutput::xsputn(const char* Data, std::streamsize Size)
 
 int DescriptorOutput::sync() { return Buffer.empty() ? (FailedErrno == 0 ? 0 : -1) : (Drain() ? 0 : -1); }
 
+namespace {
+// The part of a stream buffer's input already read in, seen through the protected
+// members every stream buffer has, so that a line is found with one search of memory
+// rather than one call per byte.
+struct BufferedInput : std::streambuf {
+  static const char* Begin(std::streambuf& In) { return (In.*(&BufferedInput::gptr))(); }
+  static const char* End(std::streambuf& In) { return (In.*(&BufferedInput::egptr))(); }
+  static void Consume(std::streambuf& In, size_t Count) { (In.*(&BufferedInput::gbump))(static_cast<int>(Count)); }
+};
+}  // namespace
+
 bool ReadLine(std::streambuf& In, size_t Cap, std::string& Line, bool& Long) {
   Line.clear();
   Long = false;
   bool Any = false;
   for (;;) {
+    // Whole runs of bytes already buffered, up to the LF, taken at once.
+    const char* const Begin = BufferedInput::Begin(In);
+    const char* const End = BufferedInput::End(In);
+    if (Begin != nullptr && Begin < End) {
+      const auto* Lf = static_cast<const char*>(std::memchr(Begin, '\n', static_cast<size_t>(End - Begin)));
+      const size_t Run = static_cast<size_t>((Lf != nullptr ? Lf : End) - Begin);
+      const size_t Kept = std::min(Run, Cap - std::min(Cap, Line.size()));
+      Line.append(Begin, Kept);
+      Long |= Kept < Run;
+      BufferedInput::Consume(In, Run + (Lf != nullptr ? 1 : 0));
+      Any = true;
+      if (Lf != nullptr) return true;
+      continue;
+    }
     const int Char = In.sbumpc();
     if (Char == std::char_traits<char>::eof()) return Any;
     Any = true;

@@ -109,7 +109,7 @@ constexpr char BatchHelp[] =
     "Usage: devpath batch\n"
     "\n"
     "Reads requests from standard input, one per line, and writes exactly one\n"
-    "response line per request, flushed after each line:\n"
+    "response line per request, flushed whenever no further request is waiting:\n"
     "  parse<TAB>KEYWORD<TAB>PARAMS  ->  node<TAB>HEX | null | error<TAB>MESSAGE\n"
     "  format<TAB>FLAGS<TAB>HEX      ->  text<TAB>TEXT | error<TAB>MESSAGE\n"
     "FLAGS is decimal: 1 DisplayOnly, 2 AllowShortcuts. KEYWORD, PARAMS and TEXT are\n"

@@ -1,8 +1,10 @@
 #include "tools/devpath/PathText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
 #include <ostream>
+#include <vector>
 
 #include "devicepath/NodeSupport.h"
 #include "platform/host/SimBootServices.h"
@@ -175,10 +177,18 @@ std::string Quoted(std::u16string_view Text) {
 }
 
 NodeParser FindNodeParser(std::u16string_view Keyword) {
-  for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {
-    if (Keyword == Row->Keyword) return Row->Parser;
-  }
-  return nullptr;
+  // The table's rows sorted by keyword once, then searched by halves.
+  static const std::vector<std::pair<std::u16string_view, NodeParser>> Sorted = [] {
+    std::vector<std::pair<std::u16string_view, NodeParser>> Rows;
+    for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {
+      Rows.emplace_back(Row->Keyword, Row->Parser);
+    }
+    std::sort(Rows.begin(), Rows.end());
+    return Rows;
+  }();
+  const auto Found = std::lower_bound(Sorted.begin(), Sorted.end(), Keyword,
+                                      [](const auto& Row, std::u16string_view Key) { return Row.first < Key; });
+  return Found != Sorted.end() && Found->first == Keyword ? Found->second : nullptr;
 }
 
 NodeFormatter FindNodeFormatter(UINT8 Type, UINT8 SubType) {
@@ -474,9 +484,12 @@ bool RunBatch(std::istream& In, std::ostream& Out) {
     } else {
       Out << BatchResponse(Line) << '\n';
     }
-    if (!Out.flush()) return false;
+    // Answers wait only while more requests are at hand (in the stream's buffer or
+    // readable without waiting): a driver that sends one request and waits gets its
+    // answer at once, and a piped file is answered in large writes.
+    if (!Out || (Input->in_avail() <= 0 && !Out.flush())) return false;
   }
-  return true;
+  return static_cast<bool>(Out.flush());
 }
 
 }  // namespace devpath

@@ -239,6 +239,11 @@ bool Unescape(std::string_view Text, std::u16string& Out, std::string& Error) {
   Out.reserve(Text.size());
   for (size_t At = 0; At < Text.size();) {
     const size_t Start = At;
+    // Printable ASCII but the backslash stands for itself.
+    if (Text[At] >= 0x20 && Text[At] < 0x7F && Text[At] != '\\') {
+      Out.push_back(static_cast<char16_t>(Text[At++]));
+      continue;
+    }
     if (Text[At] != '\\') {
       char32_t Char;
       if (!NextUtf8(Text, At, Char)) {
@@ -291,7 +296,13 @@ bool Unescape(std::string_view Text, std::u16string& Out, std::string& Error) {
 }
 
 void AppendEscaped(std::string& Out, std::u16string_view Text) {
+  Out.reserve(Out.size() + Text.size());
   for (const char16_t Unit : Text) {
+    // Printable ASCII but the backslash stands for itself: most of every node text.
+    if (Unit >= 0x20 && Unit < 0x7F && Unit != u'\\') {
+      Out.push_back(static_cast<char>(Unit));
+      continue;
+    }
     switch (Unit) {
       case u'\\':
         Out += "\\\\";
