@@ -1,6 +1,10 @@
 // `encode -` and `decode -` through the built binary: one path per line, one output
 // line per input line in order, blank lines kept, failed lines reported with their
 // number; and what decode writes for damaged paths and legacy end nodes.
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "ToolTestSupport.h"
 
 namespace devpath_test {
@@ -153,6 +157,19 @@ TEST(StreamTest, DamagedAndLegacyPathsThroughTheBinary) {
     EXPECT_EQ(Run.Out, Row.Out) << Row.Label;
     EXPECT_EQ(Run.Err, Row.Err) << Row.Label;
   }
+}
+
+// With --output, standard input is the one path of the one file.
+TEST(StreamTest, OutputFileTakesOnePathFromStandardInput) {
+  const std::string File = ::testing::TempDir() + "devpath-stream-" + std::to_string(getpid()) + ".bin";
+  ToolRun Run = RunTool({"encode", "--output", File, "-"}, "Msg(0x1)\r\n\n");
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(ReadFile(File), std::string("\x03\x01\x04\x00\x7f\xff\x04\x00", 8));
+  Run = RunTool({"encode", "--output", File, "-"}, "Msg(0x2)\nMsg(0x3)\n");
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_EQ(Run.Err, "devpath: error: --output takes one path, and standard input holds several lines\n");
+  EXPECT_EQ(ReadFile(File), std::string("\x03\x01\x04\x00\x7f\xff\x04\x00", 8));
+  std::remove(File.c_str());
 }
 
 }  // namespace
