@@ -4,9 +4,11 @@
 set -euo pipefail
 # qemu, U-Boot, mtools and dosfstools: the firmware tests; dpkg-dev and file: the
 # package's dependencies (dpkg-shlibdeps); groff-base renders the manual in the tests;
-# lintian checks the package; libfmt-dev and valgrind: the benchmarks.
+# lintian checks the package; libfmt-dev and valgrind: the benchmarks; fdisk: sfdisk
+# makes the partitioned disk images of the boot tool tests.
 packages=(cmake ninja-build clang lld g++ libgtest-dev libbenchmark-dev libclang-rt-14-dev
-          libfmt-dev valgrind qemu-system-x86 u-boot-qemu mtools dosfstools dpkg-dev file groff-base lintian)
+          libfmt-dev valgrind qemu-system-x86 u-boot-qemu mtools dosfstools dpkg-dev file groff-base lintian
+          fdisk)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -150,24 +150,24 @@ TEST_F(BootCommandTest, ListsAMachineInBootOrderAndReportsBrokenEntries) {
   PutVariable(Vars, "BootOrder", Raw("0300 0100 0200 0700 0000 0600"));
   PutVariable(Vars, "BootCurrent", Raw("0100"));
   PutVariable(Vars, "BootNext", Raw("0300"));
-  // Not boot options: other names, another GUID, lower-case hex digits.
+  // Not boot options: other names, another GUID. Lower-case hex digits: listed, flagged.
   PutVariable(Vars, "BootOptionSupport", Raw("01000000"));
   PutVariable(Vars, "Lang", "eng");
   PutVariable(Vars, "Boot000b", Make({"--description", "lower", "--path", DiskPath}));
   WriteFile(Vars / "Boot0005-11111111-2222-3333-4444-555555555555", Raw("07000000") + Hidden);
 
   const std::string Expected =
-      std::string("BootCurrent: 0001\nBootNext: 0003\nBootOrder: 0003,0001,0002,0007,0000,0006\n") +
+      std::string("BootCurrent: 0001\nBootNext: 0003\nBootOrder: 0003,0001,0002,0007,0000,0006\nTimeout: none\n") +
       "Boot0003\tinactive,next\tUEFI Shell\t" + ShellPath + "\t\n" + "Boot0001\tactive,current\tubuntu\t" + ShimPath +
       "\t\"\\EFI\\ubuntu\\grubx64.efi\"\n" +
       "Boot0002\terror\tFilePathListLength 64 runs past the end of the option: the device path list starts at "
       "offset 10 and only 4 bytes follow\n" +
-      "Boot0007\terror\tno Boot0007 variable, though BootOrder lists it\n" +
       "Boot0000\tactive\tWindows Boot Manager\t" + WindowsPath + "\t57494e444f5753000100000088000000\n" +
       "Boot0006\terror\tthe description has no NUL: the option ends at byte 10 inside it (from offset 6)\n" +
       "Boot0004\tactive,unordered\tPXE\t" + PxePath + "\t\n" +
       "Boot0009\terror\tthe variable file holds 2 bytes, fewer than its 4-byte attributes word\n" +
-      "Boot000A\tactive,hidden,unordered\tHidden app\t" + DiskPath + "\t\n";
+      "Boot000A\tactive,hidden,unordered\tHidden app\t" + DiskPath + "\t\n" +
+      "Boot000b\tactive,unordered,lower-case-name\tlower\t" + DiskPath + "\t\n";
 
   // A snapshot of every file, to show that listing writes nothing.
   auto Snapshot = [&] {
@@ -182,13 +182,15 @@ TEST_F(BootCommandTest, ListsAMachineInBootOrderAndReportsBrokenEntries) {
   const ToolRun Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 1);  // some entries could not be read; all are listed
   EXPECT_EQ(Run.Out, Expected);
-  EXPECT_EQ(Run.Err, "");
+  EXPECT_EQ(Run.Err, "devpath: warning: BootOrder names Boot0007, which has no variable\n");
 
   const ToolRun Json = RunTool({"boot", "list", "--json", "--efivars=" + Vars.string()});
   EXPECT_EQ(Json.Status, 1);
-  EXPECT_NE(Json.Out.find("\"bootCurrent\": \"0001\",\n  \"bootNext\": \"0003\",\n  \"bootOrder\": "
-                          "[\"0003\",\"0001\",\"0002\",\"0007\",\"0000\",\"0006\"],\n  \"errors\": [],\n"),
-            std::string::npos)
+  EXPECT_NE(
+      Json.Out.find("\"bootCurrent\": \"0001\",\n  \"bootNext\": \"0003\",\n  \"bootOrder\": "
+                    "[\"0003\",\"0001\",\"0002\",\"0007\",\"0000\",\"0006\"],\n  \"timeout\": null,\n"
+                    "  \"errors\": [],\n  \"warnings\": [\"BootOrder names Boot0007, which has no variable\"],\n"),
+      std::string::npos)
       << Json.Out;
   EXPECT_NE(Json.Out.find("{\"number\":\"0001\",\"variable\":\"Boot0001\",\"inBootOrder\":true,\"current\":true,"
                           "\"next\":false,\"attributes\":1,\"active\":true,\"hidden\":false,\"description\":"
@@ -198,15 +200,14 @@ TEST_F(BootCommandTest, ListsAMachineInBootOrderAndReportsBrokenEntries) {
                           "\",\"optionalDataText\":\"\\\\EFI\\\\ubuntu\\\\grubx64.efi\",\"error\":null}"),
             std::string::npos)
       << Json.Out;
-  EXPECT_NE(Json.Out.find("{\"number\":\"0007\",\"variable\":\"Boot0007\",\"inBootOrder\":true,\"current\":false,"
-                          "\"next\":false,\"error\":\"no Boot0007 variable, though BootOrder lists it\"}"),
-            std::string::npos)
+  EXPECT_EQ(Json.Out.find("\"Boot0007\""), std::string::npos) << Json.Out;
+  EXPECT_NE(Json.Out.find("{\"number\":\"000B\",\"variable\":\"Boot000b\",\"inBootOrder\":false,"), std::string::npos)
       << Json.Out;
   EXPECT_NE(Json.Out.find("{\"number\":\"000A\",\"variable\":\"Boot000A\",\"inBootOrder\":false,\"current\":false,"
                           "\"next\":false,\"attributes\":9,\"active\":true,\"hidden\":true,"),
             std::string::npos)
       << Json.Out;
-  EXPECT_EQ(std::count(Json.Out.begin(), Json.Out.end(), '\n'), 18) << Json.Out;  // one line per entry
+  EXPECT_EQ(std::count(Json.Out.begin(), Json.Out.end(), '\n'), 20) << Json.Out;  // one line per entry
 
   for (const auto& [Name, File] : Before) {
     EXPECT_NE(RunTool({"boot", "show", (Vars / Name).string()}).Status, 2) << Name;
@@ -219,19 +220,19 @@ TEST_F(BootCommandTest, ListWithoutBootOrderAndWithBrokenBootVariables) {
   fs::create_directories(Vars);
   ToolRun Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 0) << Run.Err;
-  EXPECT_EQ(Run.Out, "BootCurrent: none\nBootNext: none\nBootOrder: none\n");
+  EXPECT_EQ(Run.Out, "BootCurrent: none\nBootNext: none\nBootOrder: none\nTimeout: none\n");
   Run = RunTool({"boot", "list", "--json", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 0) << Run.Err;
   EXPECT_EQ(Run.Out, "{\n  \"efivars\": \"" + Vars.string() +
-                         "\",\n  \"bootCurrent\": null,\n  \"bootNext\": null,\n  \"bootOrder\": null,\n  \"errors\": "
-                         "[],\n  \"entries\": []\n}\n");
+                         "\",\n  \"bootCurrent\": null,\n  \"bootNext\": null,\n  \"bootOrder\": null,\n  \"timeout\": "
+                         "null,\n  \"errors\": [],\n  \"warnings\": [],\n  \"entries\": []\n}\n");
 
   // No BootOrder: every entry by number, all unordered; a clean directory exits with 0.
   PutVariable(Vars, "Boot0002", Make({"--description", "two", "--path", DiskPath}));
   PutVariable(Vars, "Boot0001", Make({"--description", "one", "--path", DiskPath, "--inactive"}));
   Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 0) << Run.Err;
-  EXPECT_EQ(Run.Out, std::string("BootCurrent: none\nBootNext: none\nBootOrder: none\n") +
+  EXPECT_EQ(Run.Out, std::string("BootCurrent: none\nBootNext: none\nBootOrder: none\nTimeout: none\n") +
                          "Boot0001\tinactive,unordered\tone\t" + DiskPath + "\t\nBoot0002\tactive,unordered\ttwo\t" +
                          DiskPath + "\t\n");
 
@@ -244,10 +245,11 @@ TEST_F(BootCommandTest, ListWithoutBootOrderAndWithBrokenBootVariables) {
   EXPECT_EQ(Run.Status, 1);
   EXPECT_EQ(Run.Out, std::string("BootCurrent: error: holds 0 bytes, not 2\nBootNext: error: holds 3 bytes, not 2\n") +
                          "BootOrder: 0002 error: holds 3 bytes, an odd count (the last byte is ignored)\n" +
-                         "Boot0002\tactive\ttwo\t" + DiskPath + "\t\nBoot0001\tinactive,unordered\tone\t" + DiskPath +
-                         "\t\n");
+                         "Timeout: none\n" + "Boot0002\tactive\ttwo\t" + DiskPath +
+                         "\t\nBoot0001\tinactive,unordered\tone\t" + DiskPath + "\t\n");
   Run = RunTool({"boot", "list", "--json", "--efivars", Vars.string()});
-  EXPECT_NE(Run.Out.find("\"bootCurrent\": null,\n  \"bootNext\": null,\n  \"bootOrder\": [\"0002\"],\n  \"errors\": "
+  EXPECT_NE(Run.Out.find("\"bootCurrent\": null,\n  \"bootNext\": null,\n  \"bootOrder\": [\"0002\"],\n  \"timeout\": "
+                         "null,\n  \"errors\": "
                          "[\"BootCurrent: holds 0 bytes, not 2\", \"BootNext: holds 3 bytes, not 2\", \"BootOrder: "
                          "holds 3 bytes, an odd count (the last byte is ignored)\"],"),
             std::string::npos)
@@ -258,7 +260,8 @@ TEST_F(BootCommandTest, ListWithoutBootOrderAndWithBrokenBootVariables) {
   fs::remove(Vars / (std::string("BootCurrent-") + Guid));
   Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 0);
-  EXPECT_EQ(Run.Out.substr(0, Run.Out.find("Boot0001")), "BootCurrent: none\nBootNext: none\nBootOrder: empty\n");
+  EXPECT_EQ(Run.Out.substr(0, Run.Out.find("Boot0001")),
+            "BootCurrent: none\nBootNext: none\nBootOrder: empty\nTimeout: none\n");
 }
 
 // A damaged device path costs only itself: list and show keep the entry's attributes,

@@ -10,11 +10,13 @@
 
 namespace devpath {
 
-// One Boot#### entry of an efivarfs directory.
+// One Boot#### (Driver####, ...) entry of an efivarfs directory.
 struct BootEntry {
   uint16_t Number = 0;
-  bool InBootOrder = false;
-  bool Found = false;  // a Boot#### variable exists
+  std::string Name;            // the variable's name as the file spells it
+  bool LowerCaseName = false;  // its hex digits are not all upper case, as firmware writes them
+  bool InBootOrder = false;    // in its order variable
+  bool Found = false;          // the variable exists
   uint32_t VariableAttributes = 0;
   DecodedLoadOption Decoded;  // Decoded.Error also carries read errors
 };
@@ -26,19 +28,37 @@ struct BootNumbers {
   std::string Error;  // set when the variable exists but cannot be read as numbers
 };
 
+// The Driver####, SysPrep#### or PlatformRecovery#### entries and their order variable
+// (none for PlatformRecovery).
+struct OptionGroup {
+  std::string Prefix;     // Driver, SysPrep, PlatformRecovery
+  std::string OrderName;  // DriverOrder, SysPrepOrder, or empty
+  BootNumbers Order;
+  std::vector<BootEntry> Entries;  // in their order, then the others by number
+};
+
 struct BootList {
   bool Ok = false;    // the directory could be read
   std::string Error;  // when !Ok
   std::string Directory;
-  BootNumbers Current, Next, Order;
-  std::vector<BootEntry> Entries;  // in BootOrder order, then the others by number
-  bool AllRead() const;            // Ok and no entry or boot variable had an error
+  unsigned Kinds = 0;  // what was read (List* below)
+  BootNumbers Current, Next, Order, Timeout;
+  std::vector<BootEntry> Entries;     // in BootOrder order, then the others by number
+  std::vector<OptionGroup> Groups;    // the other kinds asked for
+  std::vector<std::string> Warnings;  // numbers without their variable, repeated numbers
+  bool AllRead() const;               // Ok and no entry or variable had an error
 };
 
-// Reads BootOrder, BootCurrent, BootNext and every Boot#### of the global-variable GUID
-// from Directory (opened read-only). A number in BootOrder without its variable is an
-// entry with an error; a number listed twice is listed once, at its first place.
-BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool AllowShortcuts);
+// What ReadBootList reads.
+inline constexpr unsigned ListBoot = 1, ListDriver = 2, ListSysPrep = 4, ListPlatformRecovery = 8;
+inline constexpr unsigned ListAll = ListBoot | ListDriver | ListSysPrep | ListPlatformRecovery;
+
+// Reads BootOrder, BootCurrent, BootNext, Timeout and every Boot#### of the
+// global-variable GUID from Directory (opened read-only), and the other kinds asked
+// for. A number in an order variable (or BootNext) without its variable, and a number
+// an order variable repeats, are warnings; a repeated number is listed once, at its
+// first place. A name with lower-case hex digits is an entry of its own, flagged.
+BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool AllowShortcuts, unsigned Kinds = ListBoot);
 
 // "Boot0001" for 1.
 std::string BootName(uint16_t Number);

@@ -77,6 +77,12 @@ std::string NumbersText(const BootNumbers& Numbers) {
   return Text.empty() ? "empty" : Text;
 }
 
+std::string TimeoutText(const BootNumbers& Timeout) {
+  if (!Timeout.Error.empty()) return "error: " + Timeout.Error;
+  if (!Timeout.Present || Timeout.Numbers.empty()) return "none";
+  return std::to_string(Timeout.Numbers[0]);
+}
+
 std::string NumbersJson(const BootNumbers& Numbers, bool One) {
   if (!Numbers.Present || (One && Numbers.Numbers.empty())) return "null";
   if (One) return "\"" + BootNumberText(Numbers.Numbers[0]) + "\"";
@@ -111,29 +117,31 @@ std::string OptionJsonMembers(const DecodedLoadOption& Decoded) {
 
 std::string BootListText(const BootList& List) {
   if (!List.Ok) return "error: " + List.Error + "\n";
-  std::string Out = "BootCurrent: " + NumbersText(List.Current) + "\n";
-  Out += "BootNext: " + NumbersText(List.Next) + "\n";
-  Out += "BootOrder: " + NumbersText(List.Order) + "\n";
-  for (const BootEntry& Entry : List.Entries) {
-    Out += BootName(Entry.Number) + "\t";
-    const DecodedLoadOption& Decoded = Entry.Decoded;
-    if (!Decoded.Ok && !Decoded.Damaged) {
-      Out += "error\t" + Decoded.Error + "\n";
-      continue;
+  auto EntryLines = [&](const std::vector<BootEntry>& Entries, bool Boot) {
+    std::string Lines;
+    for (const BootEntry& Entry : Entries) {
+      std::string Flags;
+      if (Boot && Holds(List.Current, Entry.Number)) Flags += ",current";
+      if (Boot && Holds(List.Next, Entry.Number)) Flags += ",next";
+      if (!Entry.InBootOrder) Flags += ",unordered";
+      if (Entry.LowerCaseName) Flags += ",lower-case-name";
+      Lines += Entry.Name + "\t";
+      Lines += LoadOptionFields(Entry.Decoded, Flags);
+      Lines += "\n";
     }
-    const uint32_t Attributes = Decoded.Option.Attributes;
-    Out += (Attributes & LoadOptionActive) != 0 ? "active" : "inactive";
-    if ((Attributes & LoadOptionHidden) != 0) Out += ",hidden";
-    if (Holds(List.Current, Entry.Number)) Out += ",current";
-    if (Holds(List.Next, Entry.Number)) Out += ",next";
-    if (!Entry.InBootOrder) Out += ",unordered";
-    Out += "\t" + DisplayText(Decoded.Option.Description) + "\t";
-    for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
-      Out += (Index == 0 ? "" : " | ") + PathDisplayText(Decoded.PathTexts[Index]);
-    }
-    Out += "\t" + OptionalDataField(Decoded.Option.OptionalData);
-    if (Decoded.Damaged) Out += "\terror: " + Decoded.Error;
-    Out += "\n";
+    return Lines;
+  };
+  std::string Out;
+  if ((List.Kinds & ListBoot) != 0) {
+    Out += "BootCurrent: " + NumbersText(List.Current) + "\n";
+    Out += "BootNext: " + NumbersText(List.Next) + "\n";
+    Out += "BootOrder: " + NumbersText(List.Order) + "\n";
+    Out += "Timeout: " + TimeoutText(List.Timeout) + "\n";
+    Out += EntryLines(List.Entries, true);
+  }
+  for (const OptionGroup& Group : List.Groups) {
+    if (!Group.OrderName.empty()) Out += Group.OrderName + ": " + NumbersText(Group.Order) + "\n";
+    Out += EntryLines(Group.Entries, false);
   }
   return Out;
 }
@@ -141,31 +149,104 @@ std::string BootListText(const BootList& List) {
 std::string BootListJson(const BootList& List) {
   std::string Out = "{\n  \"efivars\": " + JsonString(List.Directory) + ",\n";
   if (!List.Ok) return Out + "  \"error\": " + JsonString(List.Error) + "\n}\n";
-  Out += "  \"bootCurrent\": " + NumbersJson(List.Current, true) + ",\n";
-  Out += "  \"bootNext\": " + NumbersJson(List.Next, true) + ",\n";
-  Out += "  \"bootOrder\": " + NumbersJson(List.Order, false) + ",\n";
-  Out += "  \"errors\": [";
-  bool First = true;
-  for (const auto& [Name, Numbers] : {std::pair<const char*, const BootNumbers*>{"BootCurrent", &List.Current},
-                                      {"BootNext", &List.Next},
-                                      {"BootOrder", &List.Order}}) {
-    if (Numbers->Error.empty()) continue;
-    Out += (First ? "" : ", ") + JsonString(std::string(Name) + ": " + Numbers->Error);
-    First = false;
+  auto EntriesJson = [&](const std::vector<BootEntry>& Entries, bool Boot) {
+    std::string Text = "[";
+    for (size_t Index = 0; Index < Entries.size(); ++Index) {
+      const BootEntry& Entry = Entries[Index];
+      Text += std::string(Index == 0 ? "\n" : ",\n") + "    {\"number\":\"" + BootNumberText(Entry.Number) +
+              "\",\"variable\":" + JsonString(Entry.Name) + ",\"inBootOrder\":" + JsonBool(Entry.InBootOrder);
+      if (Boot) {
+        Text += ",\"current\":" + JsonBool(Holds(List.Current, Entry.Number)) +
+                ",\"next\":" + JsonBool(Holds(List.Next, Entry.Number));
+      }
+      Text += ",";
+      Text += Entry.Decoded.Ok ? OptionJsonMembers(Entry.Decoded) + ",\"error\":null"
+              : Entry.Decoded.Damaged
+                  ? OptionJsonMembers(Entry.Decoded) + ",\"error\":" + JsonString(Entry.Decoded.Error)
+                  : "\"error\":" + JsonString(Entry.Decoded.Error);
+      Text += "}";
+    }
+    return Text + (Entries.empty() ? "]" : "\n  ]");
+  };
+  std::vector<std::string> Errors;
+  if ((List.Kinds & ListBoot) != 0) {
+    Out += "  \"bootCurrent\": " + NumbersJson(List.Current, true) + ",\n";
+    Out += "  \"bootNext\": " + NumbersJson(List.Next, true) + ",\n";
+    Out += "  \"bootOrder\": " + NumbersJson(List.Order, false) + ",\n";
+    Out += "  \"timeout\": " +
+           (List.Timeout.Present && List.Timeout.Numbers.size() == 1 ? std::to_string(List.Timeout.Numbers[0])
+                                                                     : std::string("null")) +
+           ",\n";
+    for (const auto& [Name, Numbers] : {std::pair<const char*, const BootNumbers*>{"BootCurrent", &List.Current},
+                                        {"BootNext", &List.Next},
+                                        {"BootOrder", &List.Order},
+                                        {"Timeout", &List.Timeout}}) {
+      if (!Numbers->Error.empty()) Errors.push_back(std::string(Name) + ": " + Numbers->Error);
+    }
   }
-  Out += "],\n  \"entries\": [";
-  for (size_t Index = 0; Index < List.Entries.size(); ++Index) {
-    const BootEntry& Entry = List.Entries[Index];
-    Out += std::string(Index == 0 ? "\n" : ",\n") + "    {\"number\":\"" + BootNumberText(Entry.Number) +
-           "\",\"variable\":\"" + BootName(Entry.Number) + "\",\"inBootOrder\":" + JsonBool(Entry.InBootOrder) +
-           ",\"current\":" + JsonBool(Holds(List.Current, Entry.Number)) +
-           ",\"next\":" + JsonBool(Holds(List.Next, Entry.Number)) + ",";
-    Out += Entry.Decoded.Ok        ? OptionJsonMembers(Entry.Decoded) + ",\"error\":null"
-           : Entry.Decoded.Damaged ? OptionJsonMembers(Entry.Decoded) + ",\"error\":" + JsonString(Entry.Decoded.Error)
-                                   : "\"error\":" + JsonString(Entry.Decoded.Error);
-    Out += "}";
+  for (const OptionGroup& Group : List.Groups) {
+    if (!Group.Order.Error.empty()) Errors.push_back(Group.OrderName + ": " + Group.Order.Error);
   }
-  Out += List.Entries.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  auto Strings = [](const std::vector<std::string>& Items) {
+    std::string Text = "[";
+    for (size_t Index = 0; Index < Items.size(); ++Index) Text += (Index == 0 ? "" : ", ") + JsonString(Items[Index]);
+    return Text + "]";
+  };
+  Out += "  \"errors\": " + Strings(Errors) + ",\n";
+  Out += "  \"warnings\": " + Strings(List.Warnings);
+  if ((List.Kinds & ListBoot) != 0) Out += ",\n  \"entries\": " + EntriesJson(List.Entries, true);
+  for (const OptionGroup& Group : List.Groups) {
+    std::string Key = Group.Prefix;
+    Key[0] = static_cast<char>(Key[0] - 'A' + 'a');
+    if (!Group.OrderName.empty()) Out += ",\n  \"" + Key + "Order\": " + NumbersJson(Group.Order, false);
+    Out += ",\n  \"" + Key + "Entries\": " + EntriesJson(Group.Entries, false);
+  }
+  return Out + "\n}\n";
+}
+
+std::string LoadOptionFields(const DecodedLoadOption& Decoded, const std::string& MoreFlags) {
+  if (!Decoded.Ok && !Decoded.Damaged) return "error\t" + Decoded.Error;
+  const uint32_t Attributes = Decoded.Option.Attributes;
+  std::string Out = (Attributes & LoadOptionActive) != 0 ? "active" : "inactive";
+  if ((Attributes & LoadOptionHidden) != 0) Out += ",hidden";
+  Out += MoreFlags + "\t" + DisplayText(Decoded.Option.Description) + "\t";
+  for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
+    Out += (Index == 0 ? "" : " | ") + PathDisplayText(Decoded.PathTexts[Index]);
+  }
+  Out += "\t" + OptionalDataField(Decoded.Option.OptionalData);
+  if (Decoded.Damaged) Out += "\terror: " + Decoded.Error;
+  return Out;
+}
+
+std::string VariableValueText(std::string_view Name, const std::optional<Variable>& Value) {
+  if (!Value) return "none";
+  const Bytes& Data = Value->Data;
+  auto Numbers = [&] {
+    std::string Text;
+    for (size_t Offset = 0; Offset + 2 <= Data.size(); Offset += 2) {
+      Text += (Text.empty() ? "" : ",") + BootNumberText(Read16(Data.data() + Offset));
+    }
+    if (Data.size() % 2 != 0) Text += (Text.empty() ? "" : " ") + std::string("and an odd byte");
+    return Text.empty() ? std::string("empty") : Text;
+  };
+  if (Name == "Timeout") {
+    return Data.size() == 2 ? std::to_string(Read16(Data.data())) + " seconds" : "hex " + HexOf(Data);
+  }
+  if (Name == "BootNext" || (Name.size() > 5 && Name.substr(Name.size() - 5) == "Order")) return Numbers();
+  return LoadOptionFields(DecodeLoadOption(Data, false, true), "");
+}
+
+std::string ChangeReport(const std::vector<VariableChange>& Changes, bool DryRun) {
+  std::string Out;
+  for (const VariableChange& Change : Changes) {
+    const char* What = !Change.Old   ? (DryRun ? "would be created" : "created")
+                       : !Change.New ? (DryRun ? "would be deleted" : "deleted")
+                                     : (DryRun ? "would change" : "changed");
+    Out += Change.Name + ": " + What + "\n";
+    if (Change.Old) Out += "  old: " + VariableValueText(Change.Name, Change.Old) + "\n";
+    if (Change.New) Out += "  new: " + VariableValueText(Change.Name, Change.New) + "\n";
+  }
+  if (DryRun) Out += "dry run: nothing was written\n";
   return Out;
 }
 

@@ -34,7 +34,7 @@ constexpr char MainHelp[] =
     "  encode   text path to binary (hex on standard output, or raw bytes to a file)\n"
     "  decode   binary path to text\n"
     "  batch    single-node parse and format requests, one per line, on standard input\n"
-    "  boot     boot entries: list a machine's, show or make one load option file\n"
+    "  boot     boot entries: list, create, change and delete a machine's; show or make a load option file\n"
     "\n"
     "Options:\n"
     "  --help       show this help, or a command's help after the command\n"

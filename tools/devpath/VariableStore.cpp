@@ -1,11 +1,95 @@
 #include "tools/devpath/VariableStore.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace devpath {
 namespace {
 
 bool IsHexDigit(char C) { return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f') || (C >= 'A' && C <= 'F'); }
+
+constexpr size_t AttributesWordSize = 4;
+
+int HostOpen(const char* Path, int Flags, mode_t Mode) { return ::open(Path, Flags, Mode); }
+int HostFileSystemType(const char* Path, long* Type) {
+  struct statfs FileSystem {};
+  if (::statfs(Path, &FileSystem) != 0) return -1;
+  *Type = static_cast<long>(FileSystem.f_type);
+  return 0;
+}
+int HostGetFlags(int File, int* Flags) { return ::ioctl(File, FS_IOC_GETFLAGS, Flags); }
+int HostSetFlags(int File, int Flags) { return ::ioctl(File, FS_IOC_SETFLAGS, &Flags); }
+
+constexpr StoreSystem Host = {HostOpen,           ::read,       ::write,      ::fsync,  ::close,
+                              HostFileSystemType, HostGetFlags, HostSetFlags, ::rename, ::unlink};
+
+std::string Reason() { return std::strerror(errno); }
+
+// Clears the immutable flag of an existing efivarfs file. Restore() sets it again
+// (after a failed change). Nothing to do when the file does not exist or the flag is
+// not set.
+struct ImmutableFlag {
+  const StoreSystem* System = nullptr;
+  std::string Path;
+  int Flags = 0;
+  bool Cleared = false;
+
+  bool Clear(std::string& Error) {
+    const int File = System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (File < 0) return errno == ENOENT || (Error = "cannot open " + Path + ": " + Reason(), false);
+    bool Ok = true;
+    if (System->GetFlags(File, &Flags) != 0) {
+      Error = "cannot read the flags of " + Path + ": " + Reason();
+      Ok = false;
+    } else if ((Flags & FS_IMMUTABLE_FL) != 0) {
+      if (System->SetFlags(File, Flags & ~FS_IMMUTABLE_FL) != 0) {
+        Error = "cannot clear the immutable flag of " + Path + ": " + Reason();
+        Ok = false;
+      } else {
+        Cleared = true;
+      }
+    }
+    System->Close(File);
+    return Ok;
+  }
+  void Restore() {
+    if (!Cleared) return;
+    const int File = System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (File < 0) return;
+    if (System->SetFlags(File, Flags) == 0) Cleared = false;
+    System->Close(File);
+  }
+};
+
+Bytes FileBytes(const Variable& Value) {
+  Bytes Out(AttributesWordSize);
+  for (size_t Index = 0; Index < 4; ++Index) Out[Index] = static_cast<uint8_t>(Value.Attributes >> (8 * Index));
+  Out.insert(Out.end(), Value.Data.begin(), Value.Data.end());
+  return Out;
+}
+
+// One write() of the whole buffer: a short write is a failure.
+bool WriteOnce(const StoreSystem& System, int File, const Bytes& Data, const std::string& Path, std::string& Error) {
+  const ssize_t Written = System.Write(File, Data.data(), Data.size());
+  if (Written < 0) {
+    Error = "cannot write " + Path + ": " + Reason();
+    return false;
+  }
+  if (static_cast<size_t>(Written) != Data.size()) {
+    Error = "cannot write " + Path + ": only " + std::to_string(Written) + " of " + std::to_string(Data.size()) +
+            " bytes were taken";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -53,6 +137,174 @@ bool ReadFileBytes(const std::string& Path, Bytes& Out, std::string& Error) {
 
 bool WriteLoadOptionFile(const std::string& Path, const Bytes& Data, std::string& Error) {
   return ReplaceFile(Path, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()), Error);
+}
+
+const StoreSystem& HostStoreSystem() { return Host; }
+
+bool OpenVariableStore(const std::string& Directory, const StoreSystem& System, VariableStore& Store,
+                       std::string& Error) {
+  long Type = 0;
+  if (System.FileSystemType(Directory.c_str(), &Type) != 0) {
+    Error = "cannot read the efivarfs directory " + Directory + ": " + Reason();
+    return false;
+  }
+  Store.Directory = Directory;
+  Store.Efivarfs = Type == EfivarfsMagic;
+  Store.System = &System;
+  return true;
+}
+
+std::string VariablePath(const VariableStore& Store, std::string_view Name) {
+  return Store.Directory + "/" + std::string(Name) + "-" + std::string(GlobalVariableGuidText);
+}
+
+bool ReadVariable(const VariableStore& Store, std::string_view Name, std::optional<Variable>& Out, std::string& Error) {
+  Out.reset();
+  const std::string Path = VariablePath(Store, Name);
+  const int File = Store.System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+  if (File < 0) {
+    if (errno == ENOENT) return true;
+    Error = "cannot read " + Path + ": " + Reason();
+    return false;
+  }
+  // Bounded, and only a regular file: a FIFO or device named like a variable is refused.
+  struct stat Status {};
+  std::string Data;
+  bool Ok = ::fstat(File, &Status) == 0;
+  if (!Ok) {
+    Error = "cannot read " + Path + ": " + Reason();
+  } else if (!S_ISREG(Status.st_mode)) {
+    Error = "cannot read " + Path + ": not a regular file";
+    Ok = false;
+  } else if (!ReadDescriptor(File, Path, MaxVariableFileBytes, Data, Error)) {
+    Error = "cannot read " + Error;
+    Ok = false;
+  }
+  if (!Ok) {
+    Store.System->Close(File);
+    return false;
+  }
+  Store.System->Close(File);
+  if (Data.size() < AttributesWordSize) {
+    Error = Path + " holds " + std::to_string(Data.size()) + " bytes, fewer than its 4-byte attributes word";
+    return false;
+  }
+  Variable Value;
+  const auto Byte = [&](size_t Index) { return uint32_t{static_cast<uint8_t>(Data[Index])}; };
+  Value.Attributes = Byte(0) | Byte(1) << 8 | Byte(2) << 16 | Byte(3) << 24;
+  Value.Data.assign(Data.begin() + AttributesWordSize, Data.end());
+  Out = std::move(Value);
+  return true;
+}
+
+namespace {
+
+// WriteVariable and DeleteVariable; Flag tells whether an immutable flag was cleared,
+// so that undoing the change can set it again.
+bool Write(const VariableStore& Store, std::string_view Name, const Variable& Value, ImmutableFlag& Flag,
+           std::string& Error) {
+  const StoreSystem& System = *Store.System;
+  const std::string Path = VariablePath(Store, Name);
+  const Bytes Data = FileBytes(Value);
+  Flag = ImmutableFlag{&System, Path};
+  if (Store.Efivarfs) {
+    if (!Flag.Clear(Error)) return false;
+    const int File = System.Open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (File < 0) {
+      Error = "cannot write " + Path + ": " + Reason();
+      Flag.Restore();
+      return false;
+    }
+    bool Ok = WriteOnce(System, File, Data, Path, Error);
+    if (System.Close(File) != 0 && Ok) {
+      Error = "cannot write " + Path + ": " + Reason();
+      Ok = false;
+    }
+    if (!Ok) Flag.Restore();
+    return Ok;
+  }
+  // A plain folder: a temporary file beside the variable, then renamed over it. Its
+  // name does not have the efivarfs form, so a listing never takes it for a variable.
+  const std::string Temporary = Store.Directory + "/." + std::string(Name) + ".new-" + std::to_string(::getpid());
+  const int File = System.Open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (File < 0) {
+    Error = "cannot write " + Temporary + ": " + Reason();
+    return false;
+  }
+  bool Ok = WriteOnce(System, File, Data, Path, Error);
+  if (Ok && System.Sync(File) != 0) {
+    Error = "cannot write " + Path + ": " + Reason();
+    Ok = false;
+  }
+  if (System.Close(File) != 0 && Ok) {
+    Error = "cannot write " + Path + ": " + Reason();
+    Ok = false;
+  }
+  if (Ok && System.Rename(Temporary.c_str(), Path.c_str()) != 0) {
+    Error = "cannot replace " + Path + ": " + Reason();
+    Ok = false;
+  }
+  if (!Ok) System.Unlink(Temporary.c_str());
+  return Ok;
+}
+
+bool Delete(const VariableStore& Store, std::string_view Name, ImmutableFlag& Flag, std::string& Error) {
+  const StoreSystem& System = *Store.System;
+  const std::string Path = VariablePath(Store, Name);
+  Flag = ImmutableFlag{&System, Path};
+  if (Store.Efivarfs && !Flag.Clear(Error)) return false;
+  if (System.Unlink(Path.c_str()) != 0) {
+    Error = "cannot delete " + Path + ": " + Reason();
+    Flag.Restore();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteVariable(const VariableStore& Store, std::string_view Name, const Variable& Value, std::string& Error) {
+  ImmutableFlag Flag;
+  return Write(Store, Name, Value, Flag, Error);
+}
+
+bool DeleteVariable(const VariableStore& Store, std::string_view Name, std::string& Error) {
+  ImmutableFlag Flag;
+  return Delete(Store, Name, Flag, Error);
+}
+
+bool ApplyChanges(const VariableStore& Store, const std::vector<VariableChange>& Changes, std::string& Error) {
+  std::vector<ImmutableFlag> Flags(Changes.size());
+  auto Make = [&](const std::string& Name, const std::optional<Variable>& Value, ImmutableFlag& Flag,
+                  std::string& Message) {
+    return Value ? Write(Store, Name, *Value, Flag, Message) : Delete(Store, Name, Flag, Message);
+  };
+  for (size_t Step = 0; Step < Changes.size(); ++Step) {
+    std::string Failure;
+    if (Make(Changes[Step].Name, Changes[Step].New, Flags[Step], Failure)) continue;
+    Error = Changes[Step].Name + ": " + Failure;
+    if (Step == 0) {
+      Error += "; nothing was changed";
+      return false;
+    }
+    std::string Undone, NotUndone;
+    for (size_t Back = Step; Back-- > 0;) {
+      const VariableChange& Change = Changes[Back];
+      std::string UndoFailure;
+      ImmutableFlag Again;
+      if (Make(Change.Name, Change.Old, Again, UndoFailure)) {
+        // The variable is back: so is the immutable flag the change had cleared.
+        if (Change.Old) Flags[Back].Restore();
+        Undone += (Undone.empty() ? "" : ", ") + Change.Name;
+      } else {
+        NotUndone += (NotUndone.empty() ? "" : "; ") + UndoFailure;
+      }
+    }
+    if (!Undone.empty()) Error += "; undone: " + Undone + " restored as they were";
+    if (!NotUndone.empty()) Error += "; NOT undone, left as changed: " + NotUndone;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace devpath
