@@ -281,7 +281,7 @@ TEST_F(BootCommandTest, DamagedPathsKeepTheirEntry) {
 
   ToolRun Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 1);
-  EXPECT_EQ(Run.Out, "BootCurrent: none\nBootNext: none\nBootOrder: 0002,0003\n"
+  EXPECT_EQ(Run.Out, "BootCurrent: none\nBootNext: none\nBootOrder: 0002,0003\nTimeout: none\n"
                      "Boot0002\tactive\tDisk\tPciRoot(0x0) | Pci(0x1F,0x2)/^{damaged}\t\"q\"\terror: " +
                          Error +
                          "\n"

@@ -303,11 +303,15 @@ struct Cli {
       Out.flush();
       return ExitError;
     }
-    for (const BootEntry& Entry : Boot.Entries) {
-      for (const std::string& Warning : Entry.Decoded.Warnings) {
-        Err << "devpath: warning: " << BootName(Entry.Number) << ": " << Warning << "\n";
+    auto EntryWarnings = [&](const std::vector<BootEntry>& Entries) {
+      for (const BootEntry& Entry : Entries) {
+        for (const std::string& Warning : Entry.Decoded.Warnings) {
+          Err << "devpath: warning: " << Entry.Name << ": " << Warning << "\n";
+        }
       }
-    }
+    };
+    EntryWarnings(Boot.Entries);
+    for (const OptionGroup& Group : Boot.Groups) EntryWarnings(Group.Entries);
     Out << (Parsed.Has("--json") ? BootListJson(Boot) : BootListText(Boot));
     if (Written() != 0) return ExitError;
     return Boot.AllRead() ? 0 : ExitError;
