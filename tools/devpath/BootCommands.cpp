@@ -34,7 +34,7 @@ bool ParseDecimalArgument(const std::string& Text, uint32_t Low, uint32_t High, 
 }
 
 constexpr char BootHelp[] =
-    "Usage: devpath boot list [--efivars DIR] [--display-only] [--no-shortcuts] [--json]\n"
+    "Usage: devpath boot list [--efivars DIR] [--kind KIND] [--display-only] [--no-shortcuts] [--json]\n"
     "       devpath boot show [--prefix | --no-prefix] [--display-only] [--no-shortcuts] [--json] FILE\n"
     "       devpath boot make --description TEXT --path PATH_TEXT [--path PATH_TEXT ...]\n"
     "                         [--optional-data HEX] [--inactive] --output FILE\n"
@@ -52,19 +52,23 @@ constexpr char BootHelp[] =
     "Try 'devpath boot COMMAND --help' for each one's details.\n";
 
 constexpr char ListHelp[] =
-    "Usage: devpath boot list [--efivars DIR] [--display-only] [--no-shortcuts] [--json]\n"
+    "Usage: devpath boot list [--efivars DIR] [--kind boot|driver|sysprep|all] [--display-only]\n"
+    "                         [--no-shortcuts] [--json]\n"
     "\n"
     "Lists the boot entries of an efivarfs directory (read-only): BootCurrent, BootNext,\n"
-    "BootOrder and every Boot#### variable of the global-variable GUID\n"
+    "BootOrder, Timeout and every Boot#### variable of the global-variable GUID\n"
     "8BE4DF61-93CA-11D2-AA0D-00E098032B8C (files Boot####-8be4df61-..., each starting\n"
     "with the variable's 4-byte attributes word).\n"
     "\n"
-    "Output: three lines 'BootCurrent: N', 'BootNext: N', 'BootOrder: N,N,...' (none when\n"
-    "a variable is absent), then one line per entry in BootOrder order; entries that\n"
+    "Output: four lines 'BootCurrent: N', 'BootNext: N', 'BootOrder: N,N,...', 'Timeout: S'\n"
+    "(none when a variable is absent), then one line per entry in BootOrder order; entries that\n"
     "BootOrder does not list follow, by number, flagged 'unordered'. An entry line has\n"
     "tab-separated fields:\n"
     "  Boot####  FLAGS  DESCRIPTION  PATHS  OPTIONAL_DATA\n"
-    "FLAGS is active or inactive, then ,hidden ,current ,next ,unordered where they apply.\n"
+    "FLAGS is active or inactive, then ,hidden ,current ,next ,unordered where they apply,\n"
+    "and ,lower-case-name for a name with lower-case hex digits (Boot000b), which\n"
+    "firmware never writes. A number that BootOrder or BootNext names without its\n"
+    "variable, and a number BootOrder repeats, are warnings on stderr.\n"
     "PATHS is the text of each device path of the option, separated by ' | '.\n"
     "OPTIONAL_DATA is empty, \"TEXT\" when it is UCS-2 text (printable ASCII, maybe\n"
     "ending with one NUL) or else hex. Control characters in texts show as ^{XXXX}.\n"
@@ -74,10 +78,12 @@ constexpr char ListHelp[] =
     "'error: MESSAGE' follows.\n"
     "\n"
     "  --efivars DIR    the efivarfs directory (default /sys/firmware/efi/efivars)\n"
+    "  --kind KIND      boot (default); driver: DriverOrder and Driver####; sysprep:\n"
+    "                   SysPrepOrder and SysPrep####; all: these and PlatformRecovery####\n"
     "  --display-only   the shorter path texts meant only for display\n"
     "  --no-shortcuts   vendor nodes in the vendor form\n"
     "  --json           one JSON object: efivars, bootCurrent, bootNext, bootOrder,\n"
-    "                   errors, entries (number, variable, inBootOrder, current, next,\n"
+    "                   timeout, errors, warnings, entries (number, variable, inBootOrder, current, next,\n"
     "                   attributes, active, hidden, description, paths, optionalData\n"
     "                   (hex), optionalDataText (or null), error (or null))\n"
     "\n"
@@ -224,7 +230,7 @@ constexpr char SetHelp[] =
     "Usage: devpath boot set XXXX [--active | --inactive] [--hidden | --visible] [--description TEXT]\n"
     "                        [--path PATH_TEXT ... | --disk DEV --part N --loader FILE]\n"
     "                        [--optional-data HEX | --optional-text TEXT | --optional-file FILE]\n"
-    "                        [--kind boot|driver|sysprep] [--efivars DIR] [--dry-run]\n"
+    "                        [--kind boot|driver|sysprep] [--sector-size BYTES] [--efivars DIR] [--dry-run]\n"
     "\n"
     "Changes one entry in place; what is not given stays as it is, the variable's\n"
     "attributes word among it. Options as for 'boot create'.\n";
@@ -343,7 +349,8 @@ struct Cli {
     const Bytes File(Raw.begin(), Raw.end());
     const ShownLoadOption Shown =
         ShowLoadOption(File, FileName, Mode, Parsed.Has("--display-only"), !Parsed.Has("--no-shortcuts"));
-    for (const std::string& Warning : Shown.Decoded.Warnings) Err << "devpath: warning: " << FileName << ": " << Warning << "\n";
+    for (const std::string& Warning : Shown.Decoded.Warnings)
+      Err << "devpath: warning: " << FileName << ": " << Warning << "\n";
     if (!Shown.Decoded.Ok) {
       if (Parsed.Has("--json")) {
         Out << LoadOptionJson(Shown);

@@ -101,8 +101,8 @@ void ReadEntries(const std::string& Prefix, const std::string& OrderName, const 
     } else if (!ReadFileBytes(Found->second[0], Data, Entry.Decoded.Error)) {
       // the message says why
     } else if (Data.size() < AttributesSize) {
-      Entry.Decoded.Error =
-          "the variable file holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
+      Entry.Decoded.Error = "the variable file holds " + Counted(Data.size(), "byte", "bytes") +
+                            ", fewer than its 4-byte attributes word";
     } else {
       Entry.VariableAttributes = Read32(Data.data());
       Entry.Decoded =

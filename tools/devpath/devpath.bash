@@ -41,12 +41,13 @@ _devpath() {
       options="--help"
       ;;
     boot)
-      words="list show make"
+      words="list show make create delete set order next timeout"
       options="--help"
       ;;
     "boot list")
-      options="--efivars --display-only --no-shortcuts --json --help"
+      options="--efivars --kind --display-only --no-shortcuts --json --help"
       dir_options="--efivars"
+      value_options="--kind"
       ;;
     "boot show")
       options="--prefix --no-prefix --display-only --no-shortcuts --json --help"
@@ -56,6 +57,39 @@ _devpath() {
       options="--description --path --optional-data --inactive --output --help"
       file_options="--output"
       value_options="--description --path --optional-data"
+      ;;
+    "boot create")
+      options="--description --path --disk --part --loader --sector-size --optional-data --optional-text
+               --optional-file --inactive --hidden --number --kind --order --efivars --dry-run --help"
+      file_options="--disk --optional-file"
+      dir_options="--efivars"
+      value_options="--description --path --part --loader --sector-size --optional-data --optional-text --number
+                     --kind --order"
+      ;;
+    "boot delete")
+      options="--kind --efivars --dry-run --help"
+      dir_options="--efivars"
+      value_options="--kind"
+      ;;
+    "boot set")
+      options="--active --inactive --hidden --visible --description --path --disk --part --loader --sector-size
+               --optional-data --optional-text --optional-file --kind --efivars --dry-run --help"
+      file_options="--disk --optional-file"
+      dir_options="--efivars"
+      value_options="--description --path --part --loader --sector-size --optional-data --optional-text --kind"
+      ;;
+    "boot order")
+      options="--force --remove-missing --remove-duplicates --kind --efivars --dry-run --help"
+      dir_options="--efivars"
+      value_options="--kind"
+      ;;
+    "boot next")
+      options="--clear --force --efivars --dry-run --help"
+      dir_options="--efivars"
+      ;;
+    "boot timeout")
+      options="--clear --efivars --dry-run --help"
+      dir_options="--efivars"
       ;;
     *)
       return 0
