@@ -552,9 +552,15 @@ void Convert(Field& F, VA_LIST* Arguments) {
     case 'p':
       ConvertInteger(F, Parsed.Kind, Arguments);
       return;
-    case 'g':
-      ConvertGuid(F, VA_ARG(*Arguments, const UINT8*));
+    case 'g': {
+      const UINT8* Guid = VA_ARG(*Arguments, const UINT8*);
+      ConvertGuid(F, Guid);
+      if (Guid != nullptr && (F.Flags & FMT_PRECISION) == 0) {
+        F.Count = GuidTextLength;  // always 36 characters: nothing to measure
+        return;
+      }
       break;
+    }
     case 't':
       ConvertTime(F, VA_ARG(*Arguments, const UINT8*));
       break;

@@ -8,9 +8,27 @@ constexpr UINTN AllOnes = 0xFFFFFFFFFFFFFFFFULL;
 
 constexpr bool IsBlank(CHAR16 Char) { return Char == u' ' || Char == u'\t'; }
 constexpr bool IsDecimalDigit(CHAR16 Char) { return Char >= u'0' && Char <= u'9'; }
-constexpr bool IsHexDigit(CHAR16 Char) {
-  return IsDecimalDigit(Char) || (Char >= u'A' && Char <= u'F') || (Char >= u'a' && Char <= u'f');
+// The digit value of every 8-bit character, NotHexDigit where it is none: one load per
+// digit instead of a chain of range tests.
+constexpr UINT8 NotHexDigit = 0xFF;
+struct HexDigitTable {
+  UINT8 Values[256];
+};
+constexpr HexDigitTable MakeHexDigitTable() {
+  HexDigitTable Table{};
+  for (UINTN Char = 0; Char < 256; ++Char) {
+    Table.Values[Char] = Char >= '0' && Char <= '9'   ? static_cast<UINT8>(Char - '0')
+                         : Char >= 'A' && Char <= 'F' ? static_cast<UINT8>(Char - 'A' + 10)
+                         : Char >= 'a' && Char <= 'f' ? static_cast<UINT8>(Char - 'a' + 10)
+                                                      : NotHexDigit;
+  }
+  return Table;
 }
+constexpr HexDigitTable HexDigitValues = MakeHexDigitTable();
+static_assert(HexDigitValues.Values['f'] == 15 && HexDigitValues.Values['G'] == NotHexDigit);
+
+// The digit's value, or NotHexDigit for any other character.
+constexpr UINTN DigitValue(CHAR16 Char) { return Char < 256 ? HexDigitValues.Values[Char] : NotHexDigit; }
 
 // One more than the limit, so that a text of exactly MaxTextLength characters still fits.
 bool TextTooLong(const CHAR16* Text) { return TextLength(Text, MaxTextLength + 1) > MaxTextLength; }
@@ -41,8 +59,7 @@ EFI_STATUS ConvertHex(const CHAR16* Text, const CHAR16** End, UINTN* Value) {
     ++Cursor;
   }
   UINTN Result = 0;
-  for (; IsHexDigit(*Cursor); ++Cursor) {
-    const UINTN Digit = HexDigitValue(*Cursor);
+  for (UINTN Digit; (Digit = DigitValue(*Cursor)) != NotHexDigit; ++Cursor) {
     // Exact: refused only when Result * 16 + Digit would pass 2^64 - 1.
     if (Result > (AllOnes - Digit) >> 4) {
       *End = Cursor;
@@ -68,15 +85,7 @@ UINTN TextLength(const CHAR16* Text, UINTN MaxCount) {
   return Length;
 }
 
-UINTN HexDigitValue(CHAR16 Char) {
-  if (IsDecimalDigit(Char)) {
-    return static_cast<UINTN>(Char - u'0');
-  }
-  if (Char >= u'a' && Char <= u'z') {
-    Char = static_cast<CHAR16>(Char - u'a' + u'A');
-  }
-  return static_cast<UINTN>(Char - u'A' + 10);
-}
+UINTN HexDigitValue(CHAR16 Char) { return DigitValue(Char); }
 
 EFI_STATUS ParseDecimal(const CHAR16* Text, const CHAR16** End, UINTN* Value) {
   if (Text == nullptr || Value == nullptr || TextTooLong(Text)) {

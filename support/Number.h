@@ -12,7 +12,7 @@ extern "C" {
 // when none of them is NUL). A NULL Text gives 0.
 UINTN TextLength(const CHAR16* Text, UINTN MaxCount);
 
-// Value 0..15 of a character the caller has checked to be a hexadecimal digit.
+// Value 0..15 of a hexadecimal digit (either case), 0xFF for any other character.
 UINTN HexDigitValue(CHAR16 Char);
 
 // Decimal or hexadecimal text to a 64-bit value, after skipping blanks (space, tab)

@@ -140,6 +140,16 @@ TEST(HexDigitValue, EveryDigitInBothCases) {
   }
 }
 
+// The characters next to the digit ranges, and characters whose low byte is a digit.
+TEST(HexDigitValue, EveryOtherCharacterIsNoDigit) {
+  for (const CHAR16 Char : {u'\0', u'/', u':', u'@', u'G', u'`', u'g', u'x', CHAR16{0x131}, CHAR16{0xFF41}}) {
+    EXPECT_EQ(HexDigitValue(Char), 0xFFu) << static_cast<unsigned>(Char);
+  }
+  // A hexadecimal text stops at the first character that is no digit.
+  EXPECT_EQ(ParseHexLoose(u"0x1G"), 1u);
+  EXPECT_EQ(ParseHexLoose((std::u16string(u"0x2") + char16_t{0x141}).c_str()), 2u);
+}
+
 TEST(TextLength, StopsAtNulOrMaxCount) {
   const std::u16string Forty(40, u'a');
   const std::u16string ThirtyTwo(32, u'a');
