@@ -36,6 +36,9 @@ endif()
 set_target_properties(debugpath_host PROPERTIES EXPORT_NAME host POSITION_INDEPENDENT_CODE ON)
 set_target_properties(devpath_core PROPERTIES EXPORT_NAME devicepath POSITION_INDEPENDENT_CODE ON)
 target_compile_features(debugpath_host PUBLIC cxx_std_20)
+# The same names inside this build, for projects that add it as a subdirectory.
+add_library(debugpath::host ALIAS debugpath_host)
+add_library(debugpath::devicepath ALIAS devpath_core)
 install(TARGETS debugpath_host devpath_core EXPORT debugpathTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${DEBUGPATH_INCLUDE_DIR})

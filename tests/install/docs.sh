@@ -4,7 +4,8 @@
 # `devpath COMMAND SUBCOMMAND --help` where a command has subcommands) that command's
 # options: those in its usage lines and those that start its option rows. Then:
 #   - the manual has a section (.SS) for every command and subcommand, naming each of
-#     its options, and its OPTIONS section names the options of `devpath --help`;
+#     its options, its SYNOPSIS shows every command (and subcommand), and its OPTIONS
+#     section names the options of `devpath --help`;
 #   - the completion offers every command, subcommand and option where it belongs,
 #     and nothing that the help does not list;
 #   - options that take a file or a directory complete names of those.
@@ -114,6 +115,8 @@ check_command() {
   section=$(manual_section "$title")
   check
   [ -n "$section" ] || fail "the manual has no section '.SS \"$title\"' ($manual)"
+  check
+  tr -s ' \n' '  ' <<< "$synopsis" | grep -Fq -- "devpath $title" || fail "the manual's SYNOPSIS does not show 'devpath $title'"
   options=$(help_options <<< "$help")
   for option in $options; do
     check
@@ -138,6 +141,8 @@ commands=$(help_commands <<< "$main_help")
 
 # The top level: options in OPTIONS, commands offered.
 options_section=$(manual_section OPTIONS)
+# The synopsis as one line of words, with the roff requests taken out.
+synopsis=$(manual_section SYNOPSIS | sed -e 's/^\.[A-Za-z]* *//' -e 's/"//g' | tr '\n' ' ')
 global_options=$(help_options <<< "$main_help" | grep -Fx -e --help -e -h)
 for option in $(help_options <<< "$main_help"); do
   check
