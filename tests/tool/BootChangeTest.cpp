@@ -300,6 +300,24 @@ TEST_F(BootChangeTest, DryRunShowsTheChangeAndWritesNothing) {
   EXPECT_TRUE(State.Log.empty()) << State.Log.front();
 }
 
+TEST_F(BootChangeTest, AVariableSpelledWithAnUpperCaseGuidIsTheOneChanged) {
+  constexpr char Upper[] = "-8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
+  const Bytes Order = Hex("07000000 0500");
+  WriteFile(Vars / (std::string("BootOrder") + Upper), std::string(Order.begin(), Order.end()));
+  Ok({"create", "--description", "d", "--path", NetPath});
+  EXPECT_EQ(ReadFile(Vars / (std::string("BootOrder") + Upper)), std::string("\x07\0\0\0\0\0\x05\0", 8));
+  EXPECT_FALSE(Exists("BootOrder"));
+
+  // Two files for one variable: refused, neither touched.
+  Put("BootOrder", "0500");
+  const auto Before = Snapshot();
+  const Result Run = Boot({"create", "--description", "e", "--path", NetPath});
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_NE(Run.Err.find("BootOrder is held by 2 files, its GUID spelled in different cases"), std::string::npos)
+      << Run.Err;
+  EXPECT_EQ(Snapshot(), Before);
+}
+
 // ---- efivarfs ----
 
 TEST_F(BootChangeTest, EfivarfsOneWriteEachAndTheImmutableFlag) {

@@ -158,9 +158,41 @@ std::string VariablePath(const VariableStore& Store, std::string_view Name) {
   return Store.Directory + "/" + std::string(Name) + "-" + std::string(GlobalVariableGuidText);
 }
 
+namespace {
+
+// The file of Name: the one that exists, whatever the case of its GUID (a folder copied
+// from elsewhere may spell it in upper case), or the efivarfs spelling for a new one.
+// Two files for one variable are an error: neither is taken over the other.
+bool ResolvePath(const VariableStore& Store, std::string_view Name, std::string& Path, std::string& Error) {
+  Path = VariablePath(Store, Name);
+  std::vector<VariableFile> Files;
+  std::string Ignored;
+  if (!ListVariables(Store.Directory, Files, Ignored)) return true;  // the open itself reports it
+  std::vector<std::string> Found;
+  for (const VariableFile& File : Files) {
+    if (File.Name != Name || File.Guid.size() != GlobalVariableGuidText.size()) continue;
+    bool Same = true;
+    for (size_t Index = 0; Index < File.Guid.size(); ++Index) {
+      const char C = File.Guid[Index];
+      Same = Same && (C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C) == GlobalVariableGuidText[Index];
+    }
+    if (Same) Found.push_back(File.Path);
+  }
+  if (Found.size() > 1) {
+    Error = std::string(Name) + " is held by " + std::to_string(Found.size()) +
+            " files, its GUID spelled in different cases: " + Found[0] + ", " + Found[1];
+    return false;
+  }
+  if (Found.size() == 1) Path = Found[0];
+  return true;
+}
+
+}  // namespace
+
 bool ReadVariable(const VariableStore& Store, std::string_view Name, std::optional<Variable>& Out, std::string& Error) {
   Out.reset();
-  const std::string Path = VariablePath(Store, Name);
+  std::string Path;
+  if (!ResolvePath(Store, Name, Path, Error)) return false;
   const int File = Store.System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (File < 0) {
     if (errno == ENOENT) return true;
@@ -204,7 +236,8 @@ namespace {
 bool Write(const VariableStore& Store, std::string_view Name, const Variable& Value, ImmutableFlag& Flag,
            std::string& Error) {
   const StoreSystem& System = *Store.System;
-  const std::string Path = VariablePath(Store, Name);
+  std::string Path;
+  if (!ResolvePath(Store, Name, Path, Error)) return false;
   const Bytes Data = FileBytes(Value);
   Flag = ImmutableFlag{&System, Path};
   if (Store.Efivarfs) {
@@ -250,7 +283,8 @@ bool Write(const VariableStore& Store, std::string_view Name, const Variable& Va
 
 bool Delete(const VariableStore& Store, std::string_view Name, ImmutableFlag& Flag, std::string& Error) {
   const StoreSystem& System = *Store.System;
-  const std::string Path = VariablePath(Store, Name);
+  std::string Path;
+  if (!ResolvePath(Store, Name, Path, Error)) return false;
   Flag = ImmutableFlag{&System, Path};
   if (Store.Efivarfs && !Flag.Clear(Error)) return false;
   if (System.Unlink(Path.c_str()) != 0) {
