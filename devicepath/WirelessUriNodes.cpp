@@ -151,7 +151,12 @@ void EFIAPI FormatBluetoothLeNode(TextBuffer* Buffer, const EFI_DEVICE_PATH_PROT
 EFI_DEVICE_PATH_PROTOCOL* EFIAPI ParseUriNode(CHAR16* ParameterText) {
   // Only the first parameter: the URI ends at the first comma.
   CHAR16* UriText = NextParameter(&ParameterText);
-  const UINTN Length = TextLength(UriText, MaxUriLength);
+  // A URI that does not fit the 16-bit Length is refused, as other over-long texts are,
+  // rather than cut short.
+  const UINTN Length = TextLength(UriText, MaxUriLength + 1);
+  if (Length > MaxUriLength) {
+    return nullptr;
+  }
   EFI_DEVICE_PATH_PROTOCOL* Node = NewSizedNode(MESSAGING_DEVICE_PATH, MSG_URI_DP, UriOffset + Length);
   if (Node == nullptr) {
     return nullptr;

@@ -810,6 +810,16 @@ TEST_F(ImageCorpus, ImageWritesTheDocumentedTexts) {
   }
 }
 
+TEST_F(ImageCorpus, LongTextsAtTheLengthLimitAsOnTheHost) {
+  // The largest URI node, and one character more, which is refused rather than cut.
+  for (const std::u16string& Params : {std::u16string(65531, u'u'), std::u16string(65532, u'u')}) {
+    SCOPED_TRACE(testing::Message() << "Uri of " << Params.size() << " characters");
+    const ParseOutcome InImage = RunParser(Shipped, u"Uri", Params);
+    EXPECT_EQ(InImage, RunParser(Host, u"Uri", Params));
+    EXPECT_EQ(InImage.Node.has_value(), Params.size() == 65531);
+  }
+}
+
 using ImageCorpusDeathTest = ImageCorpus;
 
 TEST_F(ImageCorpusDeathTest, AFaultInTheImageThatIsNoPortAccessIsNotSwallowed) {

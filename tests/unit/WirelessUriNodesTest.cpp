@@ -136,15 +136,30 @@ TEST_F(WirelessUriNodesTest, DocumentedDifferencesOnReadingBack) {
   EXPECT_EQ(HexText(*Back), HexText(Msg(24, Ascii("http://a/b"))));
 }
 
-TEST_F(WirelessUriNodesTest, UriTooLongForTheLengthKeepsItsFirst65531Characters) {
-  std::u16string Text(65531, u'u');
-  std::optional<Bytes> Node = ParseWith("Uri", Text);
+// 4 + 65,531 = 65,535: a longer URI does not fit the 16-bit Length and is refused with
+// nothing allocated, rather than cut. Only the text before the first comma counts.
+TEST_F(WirelessUriNodesTest, UriTooLongForTheLengthIsRefused) {
+  const std::u16string Most(65531, u'u');
+  std::optional<Bytes> Node = ParseWith("Uri", Most);
   ASSERT_TRUE(Node.has_value());
-  EXPECT_EQ(Node->size(), 65535u);
-  Node = ParseWith("Uri", Text + u"vw");
-  ASSERT_TRUE(Node.has_value());
-  EXPECT_EQ(Node->size(), 65535u);
+  ASSERT_EQ(Node->size(), 65535u);
+  EXPECT_EQ(HexText(Bytes(Node->begin(), Node->begin() + 5)), "03 18 FF FF 75");
   EXPECT_EQ(Node->back(), 'u');
+  EXPECT_EQ(FormatNode(*Node), "Uri(" + std::string(Most.begin(), Most.end()) + ")");
+  std::optional<Bytes> Back = ParseNodeText("Uri(" + std::string(Most.begin(), Most.end()) + ")");
+  ASSERT_TRUE(Back.has_value());
+  EXPECT_EQ(*Back, *Node);
+  const size_t Before = SimPoolAllocationCount();
+  for (const std::u16string& Longer : {Most + u"v", Most + u"vw", std::u16string(1100000, u'u')}) {
+    EXPECT_FALSE(ParseWith("Uri", Longer).has_value()) << Longer.size();
+  }
+  EXPECT_EQ(SimPoolAllocationCount(), Before) << "a refused text allocates nothing";
+  Node = ParseWith("Uri", Most + u",more");
+  ASSERT_TRUE(Node.has_value());
+  EXPECT_EQ(Node->size(), 65535u);
+  Node = ParseWith("Uri", u"http://a," + Most + u"v");
+  ASSERT_TRUE(Node.has_value());
+  EXPECT_EQ(HexText(*Node), HexText(Msg(24, Ascii("http://a"))));
 }
 
 TEST_F(WirelessUriNodesTest, ParsersReturnNullWhenTheNodeCannotBeAllocated) {
