@@ -171,6 +171,25 @@ TEST_F(RoundTripTest, DocumentedNonRoundTrips) {
   }
 }
 
+// Nodes whose text once lost part of them: an ACPI HID outside PNP, recognised vendor
+// GUIDs with more or fewer bytes than their layout, and a node at the URI limit.
+TEST_F(RoundTripTest, NodesWrittenAsNumbersOrVendorDataRoundTrip) {
+  const char* Paths[] = {
+      "02010c00 43043412 02000000 7fff0400",
+      "02010c00 ffffffff ffffffff 7fff0400",
+      "030a1600 5347c1e0bef9d2119a0c0090273fc14d abcd 7fff0400",
+      "030a1500 d2e8a4eb5838ec41a2812647ba9660d0 00 7fff0400",
+      "030a1900 9d9a49372f54894ca02635da142094e4 0100000000 7fff0400",
+      "030a1700 9d9a49372f54894ca02635da142094e4 010000 7fff0400",
+      "030a2d00 b4dd87d48b00d911afdc001083ffca4d 09000000 d4c3b2a100c50050 0100000000000000 0100 0200 ee 7fff0400",
+  };
+  for (const char* Path : Paths) ExpectRoundTrip(Hex(Path), Path);
+  Bytes Longest = {0x03, 0x18, 0xFF, 0xFF};
+  Longest.resize(65535, 'u');
+  Longest.insert(Longest.end(), {0x7F, 0xFF, 4, 0});
+  ExpectRoundTrip(Longest, "a URI of 65,531 characters");
+}
+
 // The batch protocol carries every corpus node there and back: parse, format the node,
 // parse the formatted text again, and the node is the same.
 TEST_F(RoundTripTest, BatchCarriesEveryCorpusNode) {
