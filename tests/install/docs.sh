@@ -7,7 +7,8 @@
 #     its options, its SYNOPSIS shows every command (and subcommand), and its OPTIONS
 #     section names the options of `devpath --help`;
 #   - the completion offers every command, subcommand and option where it belongs,
-#     and nothing that the help does not list;
+#     and nothing that the help does not list; an option whose usage lists its values
+#     (--kind boot|driver) completes exactly those;
 #   - options that take a file or a directory complete names of those.
 #   docs.sh DEVPATH MANUAL COMPLETION WORK
 set -uo pipefail
@@ -38,6 +39,22 @@ help_options() {
       sub(/^[ \t]+/, "", row)
       split(row, parts, /   */)  # the option (and its value) ends at two blanks
       tokens(parts[1])
+    }
+  ' | sort -u
+}
+
+# Options of a help text's usage lines that list their values ("--kind boot|driver"),
+# one "OPTION VALUE VALUE..." a line.
+help_choices() {
+  awk '
+    /^Usage:/ { usage = 1 }
+    /^[ \t]*$/ { usage = 0 }
+    usage {
+      for (i = 1; i < NF; i++) {
+        option = $i; value = $(i + 1)
+        gsub(/[][]/, "", option); gsub(/[][]/, "", value)
+        if (option ~ /^--[a-z]/ && value ~ /^[a-z0-9-]+(\|[a-z0-9-]+)+$/) { gsub(/\|/, " ", value); print option, value }
+      }
     }
   ' | sort -u
 }
@@ -125,6 +142,15 @@ check_command() {
     complete_line "$@" "$option" | grep -Fxq -- "$option" ||
       fail "the completion of '$*' does not offer $option"
   done
+  # An option whose usage lists its values completes exactly those.
+  local values answer expected
+  while read -r option values; do
+    [ -n "$option" ] || continue
+    check
+    answer=$(complete_line "$@" "$option" "" | sort | tr '\n' ' ')
+    expected=$(tr ' ' '\n' <<< "$values" | sort | tr '\n' ' ')
+    [ "$answer" = "$expected" ] || fail "the completion of '$* $option' gives '$answer', the help lists '$expected'"
+  done < <(help_choices <<< "$help")
   # Nothing offered that the help does not list (--help of `devpath --help` serves
   # every command).
   offered=$(complete_line "$@" -)

@@ -96,6 +96,20 @@ _devpath() {
       ;;
   esac
 
+  # Options with a fixed set of values.
+  local values=""
+  case $prev in
+    --kind)
+      values="boot driver sysprep"
+      [[ $command == "boot list" ]] && values+=" all"
+      ;;
+    --order) values="first last none" ;;
+  esac
+  if [[ -n $values && " $options " == *" $prev "* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+    return 0
+  fi
+
   local option
   for option in $file_options; do
     if [[ $prev == "$option" ]]; then
