@@ -277,7 +277,7 @@ TEST_F(BootCommandTest, DamagedPathsKeepTheirEntry) {
   PutVariable(Vars, "BootOrder", Raw("0200 0300"));
   const std::string Error = "device path 2: node at offset 38 (type 0x01, sub-type 0x01): Length 0 is below 4";
   const std::string Warning =
-      "device path 1: node at offset 12: type 0xFF is the end node of early EFI, read as type 0x7F (end of the path)";
+      "device path 1: node at offset 22: type 0xFF is the end node of early EFI, read as type 0x7F (end of the path)";
 
   ToolRun Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 1);

@@ -202,6 +202,12 @@ TEST_F(FailingPoolTest, DecodeNeverGivesACutText) {
     } else {
       ++Failures;
       EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
+      // The nodes before the one that failed, as the whole text has them, then the marker.
+      const std::u16string Marker(devpath::DamageMarker);
+      ASSERT_GE(Result.Text.size(), Marker.size()) << "allocation " << K;
+      EXPECT_EQ(Result.Text.substr(Result.Text.size() - Marker.size()), Marker) << "allocation " << K;
+      const std::u16string Readable = Result.Text.substr(0, Result.Text.size() - Marker.size());
+      EXPECT_EQ(Reference.Text.compare(0, Readable.size(), Readable), 0) << Utf8(Result.Text);
     }
     EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
   }

@@ -148,7 +148,7 @@ TEST_F(LoadOptionTest, TheLegacyEndNodeEndsAPathWithAWarning) {
   ASSERT_EQ(Decoded.PathTexts.size(), 2u);
   EXPECT_EQ(Utf8(Decoded.PathTexts[0]), "Pci(0x1F,0x2)");
   EXPECT_EQ(Decoded.Warnings,
-            std::vector<std::string>{"device path 1: node at offset 6: type 0xFF is the end node of early EFI, read as "
+            std::vector<std::string>{"device path 1: node at offset 16: type 0xFF is the end node of early EFI, read as "
                                      "type 0x7F (end of the path)"});
 }
 

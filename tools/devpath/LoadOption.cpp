@@ -108,8 +108,10 @@ DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool Displa
     Damaged("the device path list ends without an end node (the path starts at offset " +
             std::to_string(PathStart) + ", the list ends at " + std::to_string(ListEnd) + ")");
   }
+  size_t PathOffset = ListStart;  // messages count from the option's start
   for (size_t Index = 0; Index < Option.Paths.size(); ++Index) {
-    const DecodeResult Path = DecodePath(Option.Paths[Index], DisplayOnly, AllowShortcuts);
+    const DecodeResult Path = DecodePath(Option.Paths[Index], DisplayOnly, AllowShortcuts, PathOffset);
+    PathOffset += Option.Paths[Index].size();
     const std::string Which = "device path " + std::to_string(Index + 1) + ": ";
     for (const std::string& Warning : Path.Warnings) Result.Warnings.push_back(Which + Warning);
     if (!Path.Ok && !Result.Damaged) {  // the walk above checked the structure; kept for any further rule

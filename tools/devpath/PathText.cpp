@@ -326,7 +326,7 @@ EncodeResult EncodePath(std::u16string_view Text) {
   return Result;
 }
 
-DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts) {
+DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts, size_t Base) {
   DecodeResult Result;
   std::u16string& Out = Result.Text;
   bool AfterNode = false;  // a '/' goes before the next node
@@ -338,7 +338,7 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
     return Result;
   };
   for (;;) {
-    const std::string Where = "node at offset " + std::to_string(Offset);
+    const std::string Where = "node at offset " + std::to_string(Base + Offset);
     const size_t Left = Size - Offset;
     if (Left == 0) {
       return Damaged(Size == 0 ? "no data: a path needs at least its end node 7f ff 04 00"
@@ -369,13 +369,12 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
       if (Length != Left) {
         const size_t Extra = Left - Length;
         return Damaged("data after the end node: " + Counted(Extra, "byte", "bytes") + " from offset " +
-                       std::to_string(Offset + Length));
+                       std::to_string(Base + Offset + Length));
       }
       Result.Ok = true;
       return Result;
     }
     const bool EndOfInstance = EndType && Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE;
-    if (AfterNode && !EndOfInstance) Out.push_back(u'/');
     if (EndOfInstance) {
       Out.push_back(u',');
     } else {
@@ -383,6 +382,7 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
       if (!FormatOneNode(Node, DisplayOnly, AllowShortcuts, NodeText)) {
         return Damaged(Where + ": no text, the formatter ran out of pool memory");
       }
+      if (AfterNode) Out.push_back(u'/');
       Out += EscapeControls(NodeText);
     }
     AfterNode = !EndOfInstance;

@@ -60,9 +60,10 @@ struct DecodeResult {
 // FormatOneNode). Only nodes whose Length lies within the data reach a formatter. An end node of type 0xFF (sub-type
 // 0xFF or 0x01, early EFI) is read as the 0x7F one, with a warning. Control characters of node texts are escaped
 // (EscapeControls).
-DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts);
-inline DecodeResult DecodePath(const Bytes& Data, bool DisplayOnly, bool AllowShortcuts) {
-  return DecodePath(Data.data(), Data.size(), DisplayOnly, AllowShortcuts);
+// Base is added to the offsets in messages, for a path that lies inside larger data.
+DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool AllowShortcuts, size_t Base = 0);
+inline DecodeResult DecodePath(const Bytes& Data, bool DisplayOnly, bool AllowShortcuts, size_t Base = 0) {
+  return DecodePath(Data.data(), Data.size(), DisplayOnly, AllowShortcuts, Base);
 }
 
 // A keyword or text quoted for a one-line message (control characters escaped), cut
