@@ -160,21 +160,16 @@ void PutText(Writer& Out, const UINT8* Text, bool Ucs2, UINTN Count) {
 // ---------------------------------------------------------------------------------
 // Parsing
 
-// The format's characters are 2 bytes (mask 0xFFFF) or 1 byte (mask 0xFF); the reader
-// is compiled for each width, so that no character read tests it.
-template <bool Ucs2>
+// The format's characters are 2 bytes (mask 0xFFFF) or 1 byte (mask 0xFF). The width
+// is tested at each read rather than compiled twice: node texts take the one-pass form
+// below, and the image keeps one copy of the engine.
 struct FormatReader {
   const UINT8* Position;
+  bool Ucs2;
 };
 
-template <bool Ucs2>
-inline UINT16 Peek(const FormatReader<Ucs2>& In, UINTN Ahead = 0) {
-  return ReadChar(In.Position, Ahead, Ucs2);
-}
-template <bool Ucs2>
-inline void Advance(FormatReader<Ucs2>& In, UINTN Characters = 1) {
-  In.Position += Characters * (Ucs2 ? 2 : 1);
-}
+inline UINT16 Peek(const FormatReader& In, UINTN Ahead = 0) { return ReadChar(In.Position, Ahead, In.Ucs2); }
+inline void Advance(FormatReader& In, UINTN Characters = 1) { In.Position += Characters * (In.Ucs2 ? 2 : 1); }
 
 struct FieldSpec {
   UINTN Flags;      // the caller's bits and those the directive's flag characters set
@@ -189,8 +184,7 @@ constexpr UINT16 KindCrLf = LineFeed;      // "\r\n" from LF, LF CR or CR LF
 constexpr UINT16 KindCr = CarriageReturn;  // "\r" alone
 
 // Line ends consume their partner: LF CR and CR LF are one line end, as is LF alone.
-template <bool Ucs2>
-UINT16 ReadLineEnd(FormatReader<Ucs2>& In, UINT16 Char) {
+UINT16 ReadLineEnd(FormatReader& In, UINT16 Char) {
   if (Char == LineFeed) {
     if (Peek(In) == CarriageReturn) Advance(In);
     return KindCrLf;
@@ -205,8 +199,7 @@ UINT16 ReadLineEnd(FormatReader<Ucs2>& In, UINT16 Char) {
 // Flags, width and precision after '%', up to the directive character. Flag
 // characters may repeat, in any order, also after digits; a later width or precision
 // replaces an earlier one. Digit runs are not checked for overflow.
-template <bool Ucs2>
-[[gnu::always_inline]] inline void ReadDirective(FormatReader<Ucs2>& In, VA_LIST* Arguments, FieldSpec& Parsed) {
+[[gnu::always_inline]] inline void ReadDirective(FormatReader& In, VA_LIST* Arguments, FieldSpec& Parsed) {
   for (;;) {
     const UINT16 Char = Peek(In);
     switch (Char) {
@@ -282,8 +275,7 @@ template <bool Ucs2>
 
 // One field from the format character at In (known not to be 0), with the per-field
 // state reset: width 0, precision 1, only the caller's flag bits.
-template <bool Ucs2>
-[[gnu::always_inline]] inline void ReadField(FormatReader<Ucs2>& In, VA_LIST* Arguments, UINTN CallerBits,
+[[gnu::always_inline]] inline void ReadField(FormatReader& In, VA_LIST* Arguments, UINTN CallerBits,
                                              FieldSpec& Parsed) {
   Parsed = FieldSpec{CallerBits, 0, 1, 0, false};
   const UINT16 Char = Peek(In);
@@ -300,8 +292,7 @@ template <bool Ucs2>
 
 // Characters of a run of plain format characters (no '%', line end or terminator),
 // which write themselves one by one.
-template <bool Ucs2>
-UINTN LiteralRunLength(const FormatReader<Ucs2>& In) {
+UINTN LiteralRunLength(const FormatReader& In) {
   UINTN Length = 0;
   for (UINT16 Char = Peek(In); Char != 0 && Char != '%' && Char != LineFeed && Char != CarriageReturn;
        Char = Peek(In, ++Length)) {
@@ -612,15 +603,14 @@ void EmitField(Writer& Out, const Field& F) {
 // so that a field's state stays in registers: about a third faster on "%02x" runs.
 // Writing stops at the first format character after the output
 // reached the last place, so the arguments of later directives are never read.
-template <bool Ucs2>
-void FormatFields(FormatReader<Ucs2> In, Writer& Out, VA_LIST* Arguments, UINTN CallerBits) {
+void FormatFields(FormatReader In, Writer& Out, VA_LIST* Arguments, UINTN CallerBits) {
   const bool Writing = Out.Position != nullptr;
   while (Peek(In) != 0 && (!Writing || Out.Room != 0)) {
     // A run of plain characters writes itself; it is laid out as one-character
     // fields would be, one after the other.
     const UINTN Run = LiteralRunLength(In);
     if (Run != 0) {
-      PutText(Out, In.Position, Ucs2, Run);
+      PutText(Out, In.Position, In.Ucs2, Run);
       Advance(In, Run);
       continue;
     }
@@ -662,11 +652,7 @@ UINTN FormatCore(VOID* Buffer, UINTN BufferSize, UINTN Flags, const VOID* Format
 
   VA_LIST List;
   VA_COPY(List, Arguments);
-  if (InUcs2) {
-    FormatFields(FormatReader<true>{static_cast<const UINT8*>(Format)}, Out, &List, Flags & CallerFlags);
-  } else {
-    FormatFields(FormatReader<false>{static_cast<const UINT8*>(Format)}, Out, &List, Flags & CallerFlags);
-  }
+  FormatFields(FormatReader{static_cast<const UINT8*>(Format), InUcs2}, Out, &List, Flags & CallerFlags);
   VA_END(List);
 
   if (Start == nullptr) {
@@ -694,8 +680,7 @@ inline bool QuickFill(CHAR16*& Out, CHAR16* End, UINTN Count, CHAR16 Char) {
 // 8-bit or UCS-2 text at any address, up to its terminator; with a precision, at most
 // Limit characters, and blanks in front up to Limit ("%.5s" of "abc" is two blanks and
 // abc: the precision both limits the text and widens it).
-template <bool Ucs2>
-inline bool QuickText(CHAR16*& Out, CHAR16* End, const UINT8* Text, bool Limited, UINTN Limit) {
+bool QuickText(CHAR16*& Out, CHAR16* End, const UINT8* Text, bool Ucs2, bool Limited, UINTN Limit) {
   const UINTN Room = static_cast<UINTN>(End - Out);
   if (Limited) {
     UINTN Count = 0;
@@ -823,8 +808,7 @@ UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIS
     if (Char == 's' || Char == 'S' || Char == 'a') {
       const auto* Text = VA_ARG(List, const UINT8*);
       if (Text == nullptr) break;
-      if (!(Char == 'a' ? QuickText<false>(Out, End, Text, Limited, Limit)
-                        : QuickText<true>(Out, End, Text, Limited, Limit))) {
+      if (!QuickText(Out, End, Text, Char != 'a', Limited, Limit)) {
         Result = FormatTooLong;
         break;
       }
