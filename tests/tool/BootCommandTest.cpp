@@ -160,10 +160,12 @@ TEST_F(BootCommandTest, ListsAMachineInBootOrderAndReportsBrokenEntries) {
       std::string("BootCurrent: 0001\nBootNext: 0003\nBootOrder: 0003,0001,0002,0007,0000,0006\nTimeout: none\n") +
       "Boot0003\tinactive,next\tUEFI Shell\t" + ShellPath + "\t\n" + "Boot0001\tactive,current\tubuntu\t" + ShimPath +
       "\t\"\\EFI\\ubuntu\\grubx64.efi\"\n" +
-      "Boot0002\terror\tFilePathListLength 64 runs past the end of the option: the device path list starts at "
+      "Boot0002\tactive\tA\t\t\terror: FilePathListLength 64 runs past the end of the option: the device path list "
+      "starts at "
       "offset 10 and only 4 bytes follow\n" +
       "Boot0000\tactive\tWindows Boot Manager\t" + WindowsPath + "\t57494e444f5753000100000088000000\n" +
-      "Boot0006\terror\tthe description has no NUL: the option ends at byte 10 inside it (from offset 6)\n" +
+      "Boot0006\tactive\tBC\t\t\terror: the description has no NUL: the option ends at byte 10 inside it (from "
+      "offset 6)\n" +
       "Boot0004\tactive,unordered\tPXE\t" + PxePath + "\t\n" +
       "Boot0009\terror\tthe variable file holds 2 bytes, fewer than its 4-byte attributes word\n" +
       "Boot000A\tactive,hidden,unordered\tHidden app\t" + DiskPath + "\t\n" +
@@ -201,6 +203,11 @@ TEST_F(BootCommandTest, ListsAMachineInBootOrderAndReportsBrokenEntries) {
             std::string::npos)
       << Json.Out;
   EXPECT_EQ(Json.Out.find("\"Boot0007\""), std::string::npos) << Json.Out;
+  EXPECT_NE(Json.Out.find("{\"number\":\"0006\",\"variable\":\"Boot0006\",\"inBootOrder\":true,\"current\":false,"
+                          "\"next\":false,\"attributes\":1,\"active\":true,\"hidden\":false,\"description\":\"BC\","
+                          "\"error\":\"the description has no NUL"),
+            std::string::npos)
+      << Json.Out;
   EXPECT_NE(Json.Out.find("{\"number\":\"000B\",\"variable\":\"Boot000b\",\"inBootOrder\":false,"), std::string::npos)
       << Json.Out;
   EXPECT_NE(Json.Out.find("{\"number\":\"000A\",\"variable\":\"Boot000A\",\"inBootOrder\":false,\"current\":false,"
@@ -281,11 +288,12 @@ TEST_F(BootCommandTest, DamagedPathsKeepTheirEntry) {
 
   ToolRun Run = RunTool({"boot", "list", "--efivars", Vars.string()});
   EXPECT_EQ(Run.Status, 1);
-  EXPECT_EQ(Run.Out, "BootCurrent: none\nBootNext: none\nBootOrder: 0002,0003\nTimeout: none\n"
-                     "Boot0002\tactive\tDisk\tPciRoot(0x0) | Pci(0x1F,0x2)/^{damaged}\t\"q\"\terror: " +
-                         Error +
-                         "\n"
-                         "Boot0003\tactive\tL\tPciRoot(0x0)\t\n");
+  EXPECT_EQ(Run.Out,
+            "BootCurrent: none\nBootNext: none\nBootOrder: 0002,0003\nTimeout: none\n"
+            "Boot0002\tactive\tDisk\tPciRoot(0x0) | Pci(0x1F,0x2)/^{damaged}\t\"q\"\terror: " +
+                Error +
+                "\n"
+                "Boot0003\tactive\tL\tPciRoot(0x0)\t\n");
   EXPECT_EQ(Run.Err, "devpath: warning: Boot0003: " + Warning + "\n");
 
   Run = RunTool({"boot", "list", "--json", "--efivars", Vars.string()});

@@ -97,6 +97,15 @@ std::string OptionalDataField(const Bytes& Data) {
   return HexOf(Data);
 }
 
+// The JSON members of the fields read before an error in the rest of the option.
+std::string HeaderJsonMembers(const DecodedLoadOption& Decoded) {
+  const LoadOption& Option = Decoded.Option;
+  return "\"attributes\":" + std::to_string(Option.Attributes) +
+         ",\"active\":" + JsonBool((Option.Attributes & LoadOptionActive) != 0) +
+         ",\"hidden\":" + JsonBool((Option.Attributes & LoadOptionHidden) != 0) +
+         ",\"description\":" + JsonString(std::u16string_view(Option.Description));
+}
+
 // The JSON members of a decoded option, without braces.
 std::string OptionJsonMembers(const DecodedLoadOption& Decoded) {
   const LoadOption& Option = Decoded.Option;
@@ -163,6 +172,8 @@ std::string BootListJson(const BootList& List) {
       Text += Entry.Decoded.Ok ? OptionJsonMembers(Entry.Decoded) + ",\"error\":null"
               : Entry.Decoded.Damaged
                   ? OptionJsonMembers(Entry.Decoded) + ",\"error\":" + JsonString(Entry.Decoded.Error)
+              : Entry.Decoded.HeaderRead
+                  ? HeaderJsonMembers(Entry.Decoded) + ",\"error\":" + JsonString(Entry.Decoded.Error)
                   : "\"error\":" + JsonString(Entry.Decoded.Error);
       Text += "}";
     }
@@ -205,11 +216,13 @@ std::string BootListJson(const BootList& List) {
 }
 
 std::string LoadOptionFields(const DecodedLoadOption& Decoded, const std::string& MoreFlags) {
-  if (!Decoded.Ok && !Decoded.Damaged) return "error\t" + Decoded.Error;
+  if (!Decoded.Ok && !Decoded.Damaged && !Decoded.HeaderRead) return "error\t" + Decoded.Error;
   const uint32_t Attributes = Decoded.Option.Attributes;
   std::string Out = (Attributes & LoadOptionActive) != 0 ? "active" : "inactive";
   if ((Attributes & LoadOptionHidden) != 0) Out += ",hidden";
   Out += MoreFlags + "\t" + DisplayText(Decoded.Option.Description) + "\t";
+  // Only the header read: the paths and optional data stay empty, the reason follows.
+  if (!Decoded.Ok && !Decoded.Damaged) return Out + "\t\terror: " + Decoded.Error;
   for (size_t Index = 0; Index < Decoded.PathTexts.size(); ++Index) {
     Out += (Index == 0 ? "" : " | ") + PathDisplayText(Decoded.PathTexts[Index]);
   }

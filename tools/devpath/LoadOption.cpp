@@ -32,6 +32,7 @@ DecodedLoadOption DecodeLoadOption(const uint8_t* Data, size_t Size, bool Displa
     return Result;
   }
   Option.Attributes = Read32(Data);
+  Result.HeaderRead = true;
   const size_t ListLength = Read16(Data + 4);
   size_t Offset = FixedSize;
   bool Terminated = false;

@@ -54,6 +54,9 @@ struct DecodedLoadOption {
   // and PathTexts) runs to the end of the list, its text written up to the damage and
   // followed by DamageMarker.
   bool Damaged = false;
+  // Not Ok: Attributes and FilePathListLength were read, and Description as far as it
+  // goes (to its NUL, or to the end of the data when it has none).
+  bool HeaderRead = false;
   LoadOption Option;                      // as far as it was read; complete when Ok
   std::vector<std::u16string> PathTexts;  // one per element of Option.Paths, when Ok or Damaged
   std::string Error;                      // one line, naming the offset at fault (from the option's start)
