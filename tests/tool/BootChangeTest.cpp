@@ -318,6 +318,43 @@ TEST_F(BootChangeTest, AVariableSpelledWithAnUpperCaseGuidIsTheOneChanged) {
   EXPECT_EQ(Snapshot(), Before);
 }
 
+TEST_F(BootChangeTest, ListsEveryKindAndWarnsOfMissingAndRepeatedNumbers) {
+  const std::string Entry = devpath::HexOf(Hex("01000000 0400 4100 0000 7fff0400"));  // "A"
+  for (const char* Name : {"Boot0001", "Driver0002", "Driver0003", "SysPrep0001", "PlatformRecovery0000"}) {
+    Put(Name, Entry);
+  }
+  Put("BootOrder", "0100 0900 0100");
+  Put("BootNext", "0500");
+  Put("DriverOrder", "0300");
+  Put("Timeout", "0a00");
+  const std::string BootPart =
+      "BootCurrent: none\nBootNext: 0005\nBootOrder: 0001,0009,0001\nTimeout: 10\nBoot0001\tactive\tA\t\t\n";
+  const std::string Warnings =
+      "devpath: warning: BootOrder names Boot0009, which has no variable\n"
+      "devpath: warning: BootOrder names Boot0001 more than once (listed at its first place)\n"
+      "devpath: warning: BootNext names Boot0005, which has no variable\n";
+  const std::string Drivers = "DriverOrder: 0003\nDriver0003\tactive\tA\t\t\nDriver0002\tactive,unordered\tA\t\t\n";
+  const std::string SysPrep = "SysPrepOrder: none\nSysPrep0001\tactive,unordered\tA\t\t\n";
+  const std::pair<std::string, std::string> Rows[] = {
+      {"boot", BootPart},
+      {"driver", Drivers},
+      {"sysprep", SysPrep},
+      {"all", BootPart + Drivers + SysPrep + "PlatformRecovery0000\tactive\tA\t\t\n"},
+  };
+  for (const auto& [Kind, Listed] : Rows) {
+    const Result Run = Boot({"list", "--kind", Kind});
+    EXPECT_EQ(Run.Status, 0) << Kind;  // warnings, not errors
+    EXPECT_EQ(Run.Out, Listed) << Kind;
+    EXPECT_EQ(Run.Err, Kind == "boot" || Kind == "all" ? Warnings : "") << Kind;
+  }
+  const Result Json = Boot({"list", "--kind", "all", "--json"});
+  for (const char* Member : {"\"timeout\": 10,", "\"driverOrder\": [\"0003\"]", "\"sysPrepOrder\": null",
+                             "\"platformRecoveryEntries\": [", "\"warnings\": [\"BootOrder names Boot0009"}) {
+    EXPECT_NE(Json.Out.find(Member), std::string::npos) << Member << "\n" << Json.Out;
+  }
+  EXPECT_EQ(Boot({"list", "--kind", "app"}).Status, 2);
+}
+
 // ---- efivarfs ----
 
 TEST_F(BootChangeTest, EfivarfsOneWriteEachAndTheImmutableFlag) {
