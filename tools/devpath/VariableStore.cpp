@@ -44,7 +44,11 @@ struct ImmutableFlag {
 
   bool Clear(std::string& Error) {
     const int File = System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (File < 0) return errno == ENOENT || (Error = "cannot open " + Path + ": " + Reason(), false);
+    if (File < 0) {
+      if (errno == ENOENT) return true;  // a new variable: no flag to clear
+      Error = "cannot open " + Path + ": " + Reason();
+      return false;
+    }
     bool Ok = true;
     if (System->GetFlags(File, &Flags) != 0) {
       Error = "cannot read the flags of " + Path + ": " + Reason();
