@@ -664,8 +664,9 @@ struct Cli {
     std::vector<VariableChange> Changes;
     if (Order) Changes.push_back({Kind.OrderName, Order, NewValue(Order, NumbersData(Listed))});
     Changes.push_back({Name, Entry, std::nullopt});
-    if (Kind.Prefix == std::string("Boot") && Read(Context, "BootNext", Next, Status) && NumbersOf(Next).size() == 1 &&
-        NumbersOf(Next)[0] == Number) {
+    std::string Ignored;  // an unreadable BootNext only costs the warning
+    if (Kind.Prefix == std::string("Boot") && ReadVariable(Context.Store, "BootNext", Next, Ignored) &&
+        NumbersOf(Next).size() == 1 && NumbersOf(Next)[0] == Number) {
       Err << "devpath: warning: BootNext still names " << Name << " (clear it with 'devpath boot next --clear')\n";
     }
     return Commit(Context, std::move(Changes));
