@@ -419,10 +419,15 @@ TEST_F(BootChangeTest, AFailedStepIsUndoneAndSaysSo) {
     EXPECT_EQ(Snapshot(), Before);
     if (Efivarfs) EXPECT_EQ(State.Immutable, (std::set<std::string>{"Boot0000", "BootOrder"}));
 
-    // A first step that fails changes nothing.
+    // A first step that fails changes nothing, and leaves no empty file for a new one.
     State.FailUnlinkOf.clear();
     State.FailWriteOf = "Boot0000";
     Run = Boot({"set", "0", "--inactive"}, true);
+    EXPECT_EQ(Run.Status, 1);
+    EXPECT_NE(Run.Err.find("; nothing was changed\n"), std::string::npos) << Run.Err;
+    EXPECT_EQ(Snapshot(), Before);
+    State.FailWriteOf = "Boot0001";
+    Run = Boot({"create", "--description", "d", "--path", NetPath}, true);
     EXPECT_EQ(Run.Status, 1);
     EXPECT_NE(Run.Err.find("; nothing was changed\n"), std::string::npos) << Run.Err;
     EXPECT_EQ(Snapshot(), Before);

@@ -41,11 +41,15 @@ struct ImmutableFlag {
   std::string Path;
   int Flags = 0;
   bool Cleared = false;
+  bool Existed = true;  // false when Clear found no file: the change creates it
 
   bool Clear(std::string& Error) {
     const int File = System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (File < 0) {
-      if (errno == ENOENT) return true;  // a new variable: no flag to clear
+      if (errno == ENOENT) {  // a new variable: no flag to clear
+        Existed = false;
+        return true;
+      }
       Error = "cannot open " + Path + ": " + Reason();
       return false;
     }
@@ -257,7 +261,11 @@ bool Write(const VariableStore& Store, std::string_view Name, const Variable& Va
       Error = "cannot write " + Path + ": " + Reason();
       Ok = false;
     }
-    if (!Ok) Flag.Restore();
+    if (!Ok) {
+      Flag.Restore();
+      // A file created for a new variable whose write failed would stay empty.
+      if (!Flag.Existed) System.Unlink(Path.c_str());
+    }
     return Ok;
   }
   // A plain folder: a temporary file beside the variable, then renamed over it. Its
