@@ -490,5 +490,49 @@ TEST_F(BootChangeTest, UsageAndRefusals) {
   }
 }
 
+// The same rules through the built binary and its real system calls: a preloaded
+// statfs makes the folder efivarfs, and a second preloaded library gives it efivarfs'
+// immutable flags and single writes and logs every call.
+TEST_F(BootChangeTest, TheBinaryOnAPreloadedEfivarfs) {
+  Put("Boot0000", devpath::HexOf(Hex("01000000 0400 4100 0000 7fff0400")));
+  Put("BootOrder", "0000");
+  Put("Timeout", "0300");
+  const fs::path LogFile = Vars.string() + ".log";
+  ToolSetup Setup;
+  Setup.Environment = {"LD_PRELOAD=" FAKE_EFIVARFS_LIBRARY " " EFIVARFS_CALLS_LIBRARY,
+                       "DEVPATH_TEST_EFIVARFS=" + Vars.string(), "DEVPATH_TEST_EFIVARFS_LOG=" + LogFile.string(),
+                       "DEVPATH_TEST_IMMUTABLE=Boot0000,BootOrder,Timeout"};
+  auto Calls = [&] {
+    const std::string Text = ReadFile(LogFile);
+    fs::remove(LogFile);
+    return Text;
+  };
+  const std::vector<std::string> Create = {"boot",          "create", "--efivars", Vars.string(),
+                                           "--description", "d",      "--path",    NetPath};
+  const auto Before = Snapshot();
+
+  // The order cannot be written: its flag is back, the new entry removed again.
+  ToolSetup Failing = Setup;
+  Failing.Environment.push_back("DEVPATH_TEST_FAIL_WRITE=BootOrder");
+  ToolRun Run = RunToolWith(Create, Failing);
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_NE(Run.Err.find("No space left on device; undone: Boot0001 restored as they were"), std::string::npos)
+      << Run.Err;
+  // The attributes word, Attributes and FilePathListLength, "d" and its NUL, the path.
+  const std::string Entry = std::to_string(4 + 6 + 4 + devpath::EncodePath(Ucs2(NetPath)).Path.size());
+  EXPECT_EQ(Calls(), "write Boot0001 " + Entry +
+                         "\nclear immutable BootOrder\nwrite BootOrder failed\nset immutable BootOrder\nunlink "
+                         "Boot0001\n");
+  EXPECT_EQ(Snapshot(), Before);
+
+  Run = RunToolWith(Create, Setup);
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Calls(), "write Boot0001 " + Entry + "\nclear immutable BootOrder\nwrite BootOrder 8\n");
+  Run = RunToolWith({"boot", "delete", "0", "--efivars", Vars.string()}, Setup);
+  EXPECT_EQ(Run.Status, 0) << Run.Err;
+  EXPECT_EQ(Calls(), "clear immutable BootOrder\nwrite BootOrder 6\nclear immutable Boot0000\nunlink Boot0000\n");
+  EXPECT_FALSE(Exists("Boot0000"));
+}
+
 }  // namespace
 }  // namespace devpath_test

@@ -55,8 +55,11 @@ struct ImmutableFlag {
     }
     bool Ok = true;
     if (System->GetFlags(File, &Flags) != 0) {
-      Error = "cannot read the flags of " + Path + ": " + Reason();
-      Ok = false;
+      // A file system without inode flags has no immutable flag to clear.
+      if (errno != ENOTTY && errno != EOPNOTSUPP && errno != EINVAL) {
+        Error = "cannot read the flags of " + Path + ": " + Reason();
+        Ok = false;
+      }
     } else if ((Flags & FS_IMMUTABLE_FL) != 0) {
       if (System->SetFlags(File, Flags & ~FS_IMMUTABLE_FL) != 0) {
         Error = "cannot clear the immutable flag of " + Path + ": " + Reason();
