@@ -46,6 +46,12 @@ void EncodeRoundTrip(const uint8_t* Data, size_t Size, bool DisplayOnly, bool Al
   // parameter that does not convert or is cut, a file path holding '/'), the text may
   // stand for other bytes: the round trip holds for texts read without a warning.
   if (!Encoded.Warnings.empty() || FilePathHoldsSeparator(Encoded.Path)) return;
+  // A parser keeps only the low byte of a character in some 8-bit fields, so a
+  // character beyond ASCII may turn into a separator there; the property is checked on
+  // printable ASCII texts.
+  for (size_t Index = 0; Index < Text.Count; ++Index) {
+    if (Text.Text[Index] < 0x20 || Text.Text[Index] > 0x7E) return;
+  }
   // The text that decode writes for the bytes reads back as the same bytes, with or
   // without shortcuts.
   const devpath::DecodeResult Decoded = devpath::DecodePath(Encoded.Path, false, AllowShortcuts);

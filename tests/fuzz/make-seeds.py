@@ -26,6 +26,14 @@ def write(target, data):
     (folder / hashlib.sha1(data).hexdigest()[:16]).write_bytes(data)
 
 
+def format_directive_seeds():
+    for kind in range(12):
+        for shape in (0x00, 0x41, 0x06, 0x4A, 0x9E, 0x2B):
+            for width in (0, 3):
+                yield bytes([4 | width, (kind * 7 + shape) % 40, kind | 0x30, shape, kind * 3, 0xE0 - kind, 0xC5,
+                             (kind + 1) % 12, 0x4A, 0x19, 0x1A, 0xFF])
+
+
 def node_texts():
     for line in (ROOT / "tests/corpus/nodes.txt").read_text().splitlines():
         if line and not line.startswith("#"):
@@ -85,6 +93,11 @@ def main():
         text = fmt.encode().decode("unicode_escape")
         write("fuzz_format_core", bytes([3, index % 40]) + ucs2(text))
         write("fuzz_format_core", bytes([0, (index * 7) % 40]) + text.encode("latin-1", "replace"))
+    # Directives written by the target with fitting arguments (bit 2 of the first byte):
+    # per directive a kind-and-flags byte and a shape byte (width, precision, 'l'), then
+    # one byte per integer it reads (a boundary value, or -32 to 31 from 0xC0 on).
+    for seed in format_directive_seeds():
+        write("fuzz_format_core", seed)
     # Support parsers: selector (0 decimal, 1 hex, 2 IPv4, 3 IPv6, 4 GUID, 5 hex bytes, 6 length).
     support = {
         0: ["", "   ", "\t42", "007", "12ab", "18446744073709551615", "18446744073709551616"],
