@@ -267,11 +267,12 @@ struct Cli {
   const StoreSystem& System;
 
   int Usage(const std::string& Command, const std::string& Message) const {
-    Err << "devpath: boot " << Command << ": " << Message << " (try 'devpath boot " << Command << " --help')\n";
+    Err << "devpath: boot " << Command << ": " << CutMessage(Message) << " (try 'devpath boot " << Command
+        << " --help')\n";
     return ExitUsage;
   }
   int Failure(const std::string& Message) const {
-    Err << "devpath: error: " << Message << "\n";
+    Err << "devpath: error: " << CutMessage(Message) << "\n";
     return ExitError;
   }
   int Written() const { return Out.flush() ? 0 : ExitError; }
@@ -864,7 +865,7 @@ int RunBootCommand(const std::vector<std::string>& Args, std::ostream& Out, std:
   if (Args[0] == "set") return Boot.Set(Rest);
   if (Args[0] == "order") return Boot.Order(Rest);
   if (Args[0] == "next" || Args[0] == "timeout") return Boot.SetWord(Args[0], Rest);
-  Err << "devpath: boot: unknown command " << Args[0] << " (try 'devpath boot --help')\n";
+  Err << "devpath: boot: unknown command " << CutMessage(Args[0], 64) << " (try 'devpath boot --help')\n";
   return ExitUsage;
 }
 
