@@ -39,6 +39,24 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
       {"Pci(0x1F,256)", {"node 1 (Pci): parameter 2 \"256\" does not fit its field (reads back as \"0x0\")"}},
       {"Ctrl(0x1FFFFFFFF)",
        {"node 1 (Ctrl): parameter 1 \"0x1FFFFFFFF\" does not fit its field (reads back as \"0xFFFFFFFF\")"}},
+      // ... also where what is left reads like the start of the text, or past 64 bits.
+      {"Pci(0xFFF,0x2)", {"node 1 (Pci): parameter 1 \"0xFFF\" does not fit its field (reads back as \"0xFF\")"}},
+      {"Pci(99999999999999999999999,0x2)",
+       {"node 1 (Pci): parameter 1 \"99999999999999999999999\" does not fit its field (reads back as \"0xFF\")"}},
+      // Numbers where the text reads back as a word: a field that keeps only some of
+      // the number's bits, and one that reads words only.
+      {"Ata(0x100,Master,0x0)",
+       {"node 1 (Ata): parameter 1 \"0x100\" does not fit its field (reads back as \"Primary\")"}},
+      {"IPv4(192.168.0.1,0x10006)",
+       {"node 1 (IPv4): parameter 2 \"0x10006\" does not fit its field (reads back as \"TCP\")"}},
+      {"SAS(0x1,0x2,0x3,SATA,3,Direct,0)",
+       {"node 1 (SAS): parameter 5 \"3\" does not fit its field (reads back as \"External\")"}},
+      {"BBS(65541,x)", {"node 1 (BBS): parameter 1 \"65541\" does not fit its field (reads back as \"USB\")"}},
+      {"UartFlowCtrl(1)", {"node 1 (UartFlowCtrl): parameter 1 \"1\" does not convert (reads back as \"None\")"}},
+      {"IPv4(192.168.0.1,TCP,1)",
+       {"node 1 (IPv4): parameter 3 \"1\" does not convert (reads back as \"DHCP\")"}},
+      {"iSCSI(iqn.x,0x1,0x1,None,None,None,0)",
+       {"node 1 (iSCSI): parameter 7 \"0\" does not convert (reads back as \"reserved\")"}},
       // Texts cut at a field limit or at a comma, and ignored parameters.
       {"Wi-Fi(abcdefghijklmnopqrstuvwxyz0123456789)",
        {"node 1 (Wi-Fi): parameter 1 \"abcdefghijklmnopqrstuvwxyz0123456789\" is cut to 32 characters (reads back "
@@ -113,6 +131,10 @@ TEST(EncodeWarningTest, OtherSpellingsOfTheSameValueAreSilent) {
        "Dns(0000:0000:0000:0000:0000:FFFF:C0A8:0001,0001:0002:0003:0004:0005:0006:0708:090A)"},
       {"MAC(525400abcdef,1)", "MAC(525400ABCDEF,0x1)"},
       {"Ata(0,0,0)", "Ata(Primary,Master,0x0)"},
+      {"Ata(1,0x1,0)", "Ata(Secondary,Slave,0x0)"},
+      {"Uart(115200,8,1,1)", "Uart(115200,8,N,1)"},
+      {"BBS(5,x)", "BBS(USB,x,0x0)"},
+      {"SAS(0x1,0x2,0x3,SATA,1,1,0)", "SAS(0x1,0x2,0x3,SATA,External,Expanded,0,0x0)"},
       {"UsbWwid(0x1,0x2,0x3,ABC)", "UsbWwid(0x1,0x2,0x3,\"ABC\")"},
       {"Uart(115200,8,N,1)", "Uart(115200,8,N,1)"},
   };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "tools/devpath/PathText.h"
@@ -61,6 +62,18 @@ std::optional<uint64_t> NumberValue(std::u16string_view Text) {
   Text = Trimmed(Text);
   if (Text.size() > 2 && Text[0] == u'0' && Lower(Text[1]) == u'x') return DigitsValue(Text.substr(2), 16);
   return DigitsValue(Text, 10);
+}
+
+// A number text too big for 64 bits, which the parsers read as all ones.
+bool TooBigNumber(std::u16string_view Text) {
+  Text = Trimmed(Text);
+  const bool Hex = Text.size() > 2 && Text[0] == u'0' && Lower(Text[1]) == u'x';
+  if (Hex) Text.remove_prefix(2);
+  if (Text.empty() || DigitsValue(Text, Hex ? 16 : 10)) return false;
+  for (const char16_t C : Text) {
+    if (DigitValue(C, Hex ? 16 : 10) < 0) return false;
+  }
+  return true;
 }
 
 bool IsWord(std::u16string_view Text) {
@@ -144,6 +157,38 @@ bool Truncated(std::optional<uint64_t> Written, std::optional<uint64_t> Back) {
   return false;
 }
 
+// What a number written where the text reads back as a word lost, found by building the
+// node again with the number changed (in the form it was written): a field that gives
+// the same node for the number with its lowest bit flipped does not read numbers, and
+// one that gives it for the number without its highest bit does not hold all of it.
+// A field that reads only words gives its default to any other text, 0 included, so a
+// number there does not convert even where it equals that default (iSCSI's protocol 1).
+enum class NumberFate { Kept, NotRead, TooWide };
+NumberFate FateOfNumber(std::u16string_view Written, std::u16string_view Parameter, uint64_t Value,
+                        const SameNodeFrom& SameNode) {
+  const bool Hex = Trimmed(Parameter).size() > 2 && Lower(Trimmed(Parameter)[1]) == u'x';
+  auto SameWith = [&](uint64_t Other) {
+    std::string Digits = Hex ? "0x" : "";
+    if (Hex) {
+      char Buffer[17];
+      const int Count = std::snprintf(Buffer, sizeof(Buffer), "%llx", static_cast<unsigned long long>(Other));
+      Digits.append(Buffer, static_cast<size_t>(Count));
+    } else {
+      Digits += std::to_string(Other);
+    }
+    const size_t Start = static_cast<size_t>(Parameter.data() - Written.data());
+    std::u16string Params(Written.substr(0, Start));
+    Params.append(Digits.begin(), Digits.end());
+    Params += Written.substr(Start + Parameter.size());
+    return SameNode(Params);
+  };
+  if (SameWith(Value ^ 1)) return NumberFate::NotRead;
+  uint64_t HighestBit = UINT64_C(1) << 63;
+  while (HighestBit > Value) HighestBit >>= 1;
+  if (Value > 1 && SameWith(Value & ~HighestBit)) return NumberFate::TooWide;
+  return NumberFate::Kept;
+}
+
 std::string Shown(std::u16string_view Text) {
   if (Text.size() <= QuotedLimit) return Quoted(Text);
   return Quoted(Text.substr(0, QuotedLimit)) + "...";
@@ -151,7 +196,8 @@ std::string Shown(std::u16string_view Text) {
 
 }  // namespace
 
-void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack, std::vector<std::string>& Notes) {
+void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack, const SameNodeFrom& SameNode,
+                       std::vector<std::string>& Notes) {
   const std::vector<std::u16string_view> Mine = SplitParameters(Written);
   const std::vector<std::u16string_view> Back = SplitParameters(ReadBack);
   for (size_t Index = 0; Index < Mine.size(); ++Index) {
@@ -169,12 +215,28 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
         Returned.substr(1, Parameter.size()) == Parameter) {
       continue;  // a text the formatter writes in quotes
     }
-    if (NumberValue(Parameter) && IsWord(Returned)) continue;  // a word's number
     const std::string AsRead = " (reads back as " + Shown(Returned) + ")";
-    if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
-      Notes.push_back(Name + " is cut to " + Counted(Returned.size(), "character", "characters") + AsRead);
-    } else if (Truncated(NumberValue(Parameter), NumberValue(Returned))) {
+    if (const std::optional<uint64_t> Number = NumberValue(Parameter); Number && IsWord(Returned)) {
+      // A word's number, such as 0 for Primary, unless the field lost it.
+      switch (FateOfNumber(Written, Parameter, *Number, SameNode)) {
+        case NumberFate::Kept:
+          break;
+        case NumberFate::NotRead:
+          Notes.push_back(Name + " does not convert" + AsRead);
+          break;
+        case NumberFate::TooWide:
+          Notes.push_back(Name + " does not fit its field" + AsRead);
+          break;
+      }
+      continue;
+    }
+    // A number first: 0xFFF kept as 0xFF looks like a text cut short.
+    if (Truncated(NumberValue(Parameter), NumberValue(Returned)) ||
+        (TooBigNumber(Parameter) && NumberValue(Returned))) {
       Notes.push_back(Name + " does not fit its field" + AsRead);
+    } else if (Returned.size() < Parameter.size() &&
+               SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
+      Notes.push_back(Name + " is cut to " + Counted(Returned.size(), "character", "characters") + AsRead);
     } else {
       Notes.push_back(Name + " does not convert" + AsRead);
     }

@@ -2,11 +2,16 @@
 // compared with the same parameter of the text the built node reads back as.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace devpath {
+
+// Whether the node's parser builds, from the parameter text Params, the very node that
+// the written parameters gave.
+using SameNodeFrom = std::function<bool(std::u16string_view Params)>;
 
 // Written and ReadBack are parameter texts (between a node's parentheses), cut at every
 // ',' as the parsers cut them. Changes of representation pass: case, 0x or not,
@@ -15,6 +20,9 @@ namespace devpath {
 // reads back as a word (Ata(0,0,0) for Primary and Master), a parameter left empty or
 // left out. Appends one note per parameter that does not carry what was written: it
 // does not convert, its number does not fit the field, it is cut, or it is ignored.
-void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack, std::vector<std::string>& Notes);
+// A number that reads back as a word says nothing by its text, so SameNode is asked
+// whether the field reads the number at all and holds all of its bits.
+void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack, const SameNodeFrom& SameNode,
+                       std::vector<std::string>& Notes);
 
 }  // namespace devpath

@@ -152,6 +152,15 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
     Error = "the " + Quoted(TableKeyword) + " parser built no node from its parameters at " + ColumnText(Text, Index);
     return false;
   }
+  const auto SameNode = [&](std::u16string_view Params) {
+    std::u16string Other(Params);
+    EFI_DEVICE_PATH_PROTOCOL* Again = Parser(Other.data());
+    if (Again == nullptr) return false;
+    const bool Same = NodeLength(Again) == NodeLength(Node) &&
+                      std::equal(NodeBytes(Again), NodeBytes(Again) + NodeLength(Again), NodeBytes(Node));
+    PoolFree(Again);
+    return Same;
+  };
   // The read-back text in the keyword that was written: vendor nodes may come back under
   // a shortcut keyword, which the form without shortcuts avoids.
   for (const bool Shortcuts : {true, false}) {
@@ -159,7 +168,7 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
     std::u16string Back;
     if (!FormatOneNode(Node, false, Shortcuts, Back)) break;  // no text to compare with
     if (SplitNodeText(Back, BackKeyword, BackParams) && BackKeyword == TableKeyword) {
-      CompareParameters(Written, BackParams, Notes);
+      CompareParameters(Written, BackParams, SameNode, Notes);
       break;
     }
   }
