@@ -355,7 +355,7 @@ TEST_F(BootCommandTest, ErrorsAndUsage) {
       {{"--description", "x", "--path", "Nope(1)"}, "devpath: error: path 1: unknown keyword \"Nope\" at column 1\n"},
       {{"--description", "x", "--path", DiskPath, "--optional-data", "abc"}, "devpath: error: optional data: "},
       {{"--description", "\xf0\x9f\x98\x80", "--path", DiskPath},
-       "devpath: error: description: character above U+FFFF at byte 0\n"},
+       "devpath: error: description: character above U+FFFF at column 1\n"},
   };
   for (const auto& [Args, Message] : Failures) {
     std::vector<std::string> Full = {"boot", "make"};

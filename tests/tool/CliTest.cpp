@@ -95,7 +95,8 @@ TEST_F(CliTest, EncodeErrorsExitWithOneAndLeaveTheOutputAlone) {
   const std::pair<std::string, std::string> Rows[] = {
       {"A/Nope(1)", "devpath: error: unknown keyword \"Nope\" at column 3\n"},
       {"Pci(0,0", "devpath: error: unbalanced parentheses: '(' at column 4 is never closed\n"},
-      {"\xFF", "devpath: error: malformed UTF-8 at byte 0\n"},
+      {"\xFF", "devpath: error: malformed UTF-8 at column 1\n"},
+      {"Pci(0,0)/\xC3\xA9/\xE2\x82", "devpath: error: malformed UTF-8 at column 12\n"},
   };
   for (const auto& [Text, Message] : Rows) {
     const ToolRun Run = RunTool({"encode", "--output=" + Output.string(), Text});

@@ -85,14 +85,17 @@ bool AppendUcs2(std::u16string& Out, char32_t Char, Supplementary Policy, size_t
 bool Utf8ToUcs2(std::string_view Text, Supplementary Policy, std::u16string& Out, std::string& Error) {
   Out.clear();
   Out.reserve(Text.size());
-  for (size_t At = 0; At < Text.size();) {
-    const size_t Start = At;
+  for (size_t At = 0, Column = 1; At < Text.size(); ++Column) {
     char32_t Char;
     if (!NextUtf8(Text, At, Char)) {
-      Error = "malformed UTF-8 at byte " + std::to_string(Start);
+      Error = "malformed UTF-8 at column " + std::to_string(Column);
       return false;
     }
-    if (!AppendUcs2(Out, Char, Policy, Start, Error)) return false;
+    if (Char > 0xFFFF && Policy == Supplementary::Refuse) {
+      Error = "character above U+FFFF at column " + std::to_string(Column);
+      return false;
+    }
+    AppendUcs2(Out, Char, Policy, 0, Error);
   }
   return true;
 }

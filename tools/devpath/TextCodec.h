@@ -16,7 +16,8 @@ using Bytes = std::vector<uint8_t>;
 enum class Supplementary { Refuse, AsSurrogatePair };
 
 // Strict UTF-8 (no overlong forms, no encoded surrogates) to UCS-2. On failure returns
-// false with a one-line message in Error and leaves Out unspecified.
+// false with a one-line message in Error, naming the column (in characters, from 1),
+// and leaves Out unspecified.
 bool Utf8ToUcs2(std::string_view Text, Supplementary Policy, std::u16string& Out, std::string& Error);
 
 // UCS-2 to UTF-8 for display: a high surrogate followed by a low one is the character
