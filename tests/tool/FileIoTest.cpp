@@ -214,6 +214,30 @@ TEST_F(FailingPoolTest, DecodeNeverGivesACutText) {
   EXPECT_GT(Failures, 0u);
 }
 
+TEST_F(FailingPoolTest, EncodeNeverGivesOtherBytes) {
+  const std::u16string Text =
+      Ucs2("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/HD(1,GPT,0B5D3C2A-1F4E-4D6C-9A8B-7E6F5D4C3B2A,0x800,"
+           "0x100000)/\\EFI\\BOOT\\BOOTX64.EFI,Uri(http://a/b)/IPv6(::1)");
+  const devpath::EncodeResult Reference = devpath::EncodePath(Text);
+  ASSERT_TRUE(Reference.Ok) << Reference.Error;
+  const size_t Allocations = SimPoolAllocationCount();
+  SimBootServicesInstall();
+  size_t Failures = 0;
+  for (size_t K = 1; K <= Allocations + 2; ++K) {
+    SimPoolFailAllocation(K);
+    const devpath::EncodeResult Result = devpath::EncodePath(Text);
+    SimPoolFailAllocation(0);
+    if (Result.Ok) {
+      EXPECT_EQ(devpath::HexOf(Result.Path), devpath::HexOf(Reference.Path)) << "allocation " << K;
+    } else {
+      ++Failures;
+      EXPECT_NE(Result.Error.find("ran out of pool memory"), std::string::npos) << K << ": " << Result.Error;
+    }
+    EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
+  }
+  EXPECT_GT(Failures, 0u);
+}
+
 TEST_F(FailingPoolTest, BatchFormatNeverGivesACutText) {
   const Bytes Node = Hex("0404 0c00 4100420043000000");
   const std::string Good = devpath::BatchResponse("format\t2\t" + devpath::HexOf(Node));
@@ -228,6 +252,7 @@ TEST_F(FailingPoolTest, BatchFormatNeverGivesACutText) {
   SimPoolFailEvery(true);
   EXPECT_EQ(devpath::BatchResponse("format\t2\t" + devpath::HexOf(Node)),
             "error\tno text: the formatter ran out of pool memory");
+  EXPECT_EQ(devpath::BatchResponse("parse\tPci\t0x1F,0x2"), "error\tno node: the parser ran out of pool memory");
   SimPoolFailEvery(false);
 }
 

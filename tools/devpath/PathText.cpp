@@ -147,7 +147,14 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
     return false;
   }
   const std::u16string Written = Writable;
+  const size_t FailedBefore = SimPoolFailedAllocations();
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Writable.data());
+  if (SimPoolFailedAllocations() != FailedBefore) {
+    // Whatever came back was built without some memory it asked for.
+    PoolFree(Node);
+    Error = "the " + Quoted(TableKeyword) + " parser ran out of pool memory at " + ColumnText(Text, Index);
+    return false;
+  }
   if (Node == nullptr) {
     Error = "the " + Quoted(TableKeyword) + " parser built no node from its parameters at " + ColumnText(Text, Index);
     return false;
@@ -433,7 +440,12 @@ std::string ParseRequest(std::string_view KeywordText, std::string_view ParamsTe
     const std::u16string_view Shown = CutForMessage(Keyword, Mark);
     return ErrorLine("unknown keyword \"" + Escape(Shown) + "\"" + Mark);
   }
+  const size_t FailedBefore = SimPoolFailedAllocations();
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Params.data());
+  if (SimPoolFailedAllocations() != FailedBefore) {
+    PoolFree(Node);
+    return ErrorLine("no node: the parser ran out of pool memory");
+  }
   if (Node == nullptr) return "null";
   std::string Response = "node\t";
   Response += HexOf(NodeBytes(Node), NodeLength(Node));
