@@ -25,7 +25,7 @@ constexpr HexDigitTable MakeHexDigitTable() {
   return Table;
 }
 constexpr HexDigitTable HexDigitValues = MakeHexDigitTable();
-static_assert(HexDigitValues.Values['f'] == 15 && HexDigitValues.Values['G'] == NotHexDigit);
+static_assert(HexDigitValues.Values[u'f'] == 15 && HexDigitValues.Values[u'G'] == NotHexDigit);
 
 // The digit's value, or NotHexDigit for any other character.
 constexpr UINTN DigitValue(CHAR16 Char) { return Char < 256 ? HexDigitValues.Values[Char] : NotHexDigit; }

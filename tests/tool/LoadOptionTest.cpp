@@ -27,12 +27,6 @@ Bytes Make(const std::string& Description, const std::vector<std::string>& Paths
   return Out;
 }
 
-std::string DecodeError(const Bytes& Data) {
-  const DecodedLoadOption Decoded = devpath::DecodeLoadOption(Data, false, true);
-  EXPECT_FALSE(Decoded.Ok) << devpath::HexOf(Data);
-  return Decoded.Error;
-}
-
 TEST_F(LoadOptionTest, MakeBuildsTheLoadOptionLayout) {
   struct Row {
     std::string Description;
