@@ -298,8 +298,21 @@ DescriptorOutput::int_type DescriptorOutput::overflow(int_type Char) {
 
 std::streamsize DescriptorOutput::xsputn(const char* Data, std::streamsize Size) {
   if (FailedErrno != 0) return 0;
-  Buffer.append(Data, static_cast<size_t>(Size));
-  if (Buffer.size() >= Limit && !Drain()) return 0;
+  const size_t Count = static_cast<size_t>(Size);
+  if (Buffer.size() + Count < Limit) {
+    Buffer.append(Data, Count);
+    return Size;
+  }
+  // A large text goes out as it is rather than through a copy in the buffer.
+  if (!Drain()) return 0;
+  if (Count < Limit) {
+    Buffer.append(Data, Count);
+    return Size;
+  }
+  if (!WriteDescriptor(Fd, std::string_view(Data, Count))) {
+    FailedErrno = errno != 0 ? errno : EIO;
+    return 0;
+  }
   return Size;
 }
 
