@@ -29,6 +29,9 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
       {"Dns(::ffff:1.2.3)",
        {"node 1 (Dns): parameter 1 \"::ffff:1.2.3\" does not convert (reads back as "
         "\"0000:0000:0000:0000:0000:0000:0000:0000\")"}},
+      {"NVMe(0x1,100-2-3-4-5-6-7-8)",
+       {"node 1 (NVMe): parameter 2 \"100-2-3-4-5-6-7-8\" does not convert (reads back as "
+        "\"00-02-03-04-05-06-07-08\")"}},
       {"Pci(abc,0x2)", {"node 1 (Pci): parameter 1 \"abc\" does not convert (reads back as \"0x0\")"}},
       {"Pci(12abc,2)", {"node 1 (Pci): parameter 1 \"12abc\" does not convert (reads back as \"0xC\")"}},
       {"MAC(52:54:00:12:34:56)",
@@ -130,6 +133,7 @@ TEST(EncodeWarningTest, OtherSpellingsOfTheSameValueAreSilent) {
       {"Dns(::ffff:192.168.0.1,1:2:3:4:5:6:7.8.9.10)",
        "Dns(0000:0000:0000:0000:0000:FFFF:C0A8:0001,0001:0002:0003:0004:0005:0006:0708:090A)"},
       {"MAC(525400abcdef,1)", "MAC(525400ABCDEF,0x1)"},
+      {"NVMe(1,a1-b2-c3-d4-e5-f6-7-008)", "NVMe(0x1,A1-B2-C3-D4-E5-F6-07-08)"},
       {"Ata(0,0,0)", "Ata(Primary,Master,0x0)"},
       {"Ata(1,0x1,0)", "Ata(Secondary,Slave,0x0)"},
       {"Uart(115200,8,1,1)", "Uart(115200,8,N,1)"},

@@ -140,8 +140,25 @@ std::optional<std::array<uint64_t, 8>> Ipv6Value(std::u16string_view Text) {
   return Value;
 }
 
+// Groups of hexadecimal digits joined by '-', as an NVMe EUI-64 or a GUID is written:
+// the value of each group, so that 1-2-3 and 01-02-03 compare equal.
+std::optional<std::vector<uint64_t>> DashedHexValue(std::u16string_view Text) {
+  if (Text.find(u'-') == std::u16string_view::npos) return std::nullopt;
+  std::vector<uint64_t> Groups;
+  for (;;) {
+    const size_t Dash = Text.find(u'-');
+    const std::u16string_view Group = Text.substr(0, Dash);
+    const std::optional<uint64_t> Value = Group.size() <= 16 ? DigitsValue(Group, 16) : std::nullopt;
+    if (!Value) return std::nullopt;
+    Groups.push_back(*Value);
+    if (Dash == std::u16string_view::npos) return Groups;
+    Text.remove_prefix(Dash + 1);
+  }
+}
+
 bool SameValue(std::u16string_view Written, std::u16string_view Back) {
   if (SameIgnoringCase(Written, Back)) return true;
+  if (const auto A = DashedHexValue(Written), B = DashedHexValue(Back); A && B) return *A == *B;
   if (const auto A = NumberValue(Written), B = NumberValue(Back); A && B) return *A == *B;
   if (const auto A = Ipv4Value(Written), B = Ipv4Value(Back); A && B) return *A == *B;
   if (const auto A = Ipv6Value(Written), B = Ipv6Value(Back); A && B) return *A == *B;
