@@ -140,6 +140,18 @@ TEST_F(HostileIoTest, DirectoriesAndEndlessFilesAreRefused) {
   EXPECT_FALSE(fs::exists(At("out")));
 }
 
+// Pipes and devices stay readable where a file is named: process substitution and
+// /dev/stdin work as before.
+TEST_F(HostileIoTest, PipesAreReadWhereAFileIsNamed) {
+  const ToolRun Decode = RunTool({"decode", "--input", "/dev/stdin"}, Raw("01010600021f 7fff0400"));
+  EXPECT_EQ(Decode.Status, 0) << Decode.Err;
+  EXPECT_EQ(Decode.Out, "Pci(0x1F,0x2)\n");
+  const ToolRun Show =
+      RunTool({"boot", "show", "--no-prefix", "/dev/stdin"}, Raw("01000000 1000 4100 0000 02010c00d041030a00000000 7fff0400"));
+  EXPECT_EQ(Show.Status, 0) << Show.Err;
+  EXPECT_NE(Show.Out.find("Path: PciRoot(0x0)\n"), std::string::npos) << Show.Out;
+}
+
 // A full or closed standard output is an error with the system's reason, for every
 // command's output, the help and the version included; batch stops at its first
 // failed write even with many requests waiting.
