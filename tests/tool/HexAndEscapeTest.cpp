@@ -105,6 +105,12 @@ TEST(ControlEscapeTest, BadEscapesAreRefusedWithTheirColumn) {
       {"Uri(^{})",
        "\"^{\" at column 5 starts no escape (^{ and one to four hexadecimal digits and }; ^{005E}{ is the "
        "text ^{)"},
+      // An escape of NUL, which would end the text a parser reads, named where it stands.
+      {"a^{0}b", "the escape at column 2 stands for NUL, which would end the text a parser reads"},
+      {"Pci(0x0,0x0)/\\EFI^{0009}^{005E}{0}^{0000}",
+       "the escape at column 35 stands for NUL, which would end the text a parser reads"},
+      {"Uri(http://x/^{41}^{000})",
+       "the escape at column 19 stands for NUL, which would end the text a parser reads"},
   };
   for (const auto& [Text, Message] : Rows) {
     const ToolRun Run = RunTool({"encode", Text});

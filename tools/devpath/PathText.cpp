@@ -79,7 +79,14 @@ bool Unescaped(std::u16string_view Text, size_t Index, std::u16string_view Part,
   size_t Bad = 0;
   if (UnescapeControls(Part, Out, Bad)) {
     if (Out.find(u'\0') == std::u16string::npos) return true;
-    Error = "an escape in the text at " + ColumnText(Text, Index) +
+    // Every "^{" is a good escape here; the first whose digits are all 0 made the NUL.
+    auto OfNul = [&](size_t At) {
+      const size_t Digit = Part.find_first_not_of(u'0', At + 2);
+      return Digit != std::u16string_view::npos && Part[Digit] == u'}';
+    };
+    size_t Escape = Part.find(u"^{");
+    while (Escape != std::u16string_view::npos && !OfNul(Escape)) Escape = Part.find(u"^{", Escape + 2);
+    Error = "the escape at " + ColumnText(Text, Index + (Escape == std::u16string_view::npos ? 0 : Escape)) +
             " stands for NUL, which would end the text a parser reads";
     return false;
   }
