@@ -60,6 +60,17 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
        {"node 1 (IPv4): parameter 3 \"1\" does not convert (reads back as \"DHCP\")"}},
       {"iSCSI(iqn.x,0x1,0x1,None,None,None,0)",
        {"node 1 (iSCSI): parameter 7 \"0\" does not convert (reads back as \"reserved\")"}},
+      // Nodes that read back under another keyword: their numbers are checked alone.
+      {"Acpi(PNP0A03,0x100000000)",
+       {"node 1 (Acpi): parameter 2 \"0x100000000\" does not fit its field (the node reads back as "
+        "\"PciRoot(0x0)\")"}},
+      {"Acpi(PNP0A03,0,5)",
+       {"node 1 (Acpi): parameter 3 \"5\" is not read (the node reads back as \"PciRoot(0x0)\")"}},
+      {"UsbClass(0x1,0x2,0x103,0x4,0x5)",
+       {"node 1 (UsbClass): parameter 3 \"0x103\" does not fit its field (the node reads back as "
+        "\"UsbHID(0x1,0x2,0x4,0x5)\")"}},
+      {"Path(0x1,0x5,0xB)",
+       {"node 1 (Path): parameter 3 \"0xB\" is not read (the node reads back as \"HardwarePath(0x5,00)\")"}},
       // Texts cut at a field limit or at a comma, and ignored parameters.
       {"Wi-Fi(abcdefghijklmnopqrstuvwxyz0123456789)",
        {"node 1 (Wi-Fi): parameter 1 \"abcdefghijklmnopqrstuvwxyz0123456789\" is cut to 32 characters (reads back "
@@ -136,6 +147,9 @@ TEST(EncodeWarningTest, OtherSpellingsOfTheSameValueAreSilent) {
       {"NVMe(1,a1-b2-c3-d4-e5-f6-7-008)", "NVMe(0x1,A1-B2-C3-D4-E5-F6-07-08)"},
       {"Ata(0,0,0)", "Ata(Primary,Master,0x0)"},
       {"Ata(1,0x1,0)", "Ata(Secondary,Slave,0x0)"},
+      {"Acpi(PNP0A03,1)", "PciRoot(0x1)"},
+      {"UsbClass(1,2,3,4,5)", "UsbHID(0x1,0x2,0x4,0x5)"},
+      {"Path(1,1,021f)", "Pci(0x1F,0x2)"},
       {"Uart(115200,8,1,1)", "Uart(115200,8,N,1)"},
       {"BBS(5,x)", "BBS(USB,x,0x0)"},
       {"SAS(0x1,0x2,0x3,SATA,1,1,0)", "SAS(0x1,0x2,0x3,SATA,External,Expanded,0,0x0)"},

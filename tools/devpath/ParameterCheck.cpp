@@ -260,4 +260,18 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
   }
 }
 
+void CheckNumbers(std::u16string_view Written, std::u16string_view NodeText, const SameNodeFrom& SameNode,
+                  std::vector<std::string>& Notes) {
+  const std::vector<std::u16string_view> Mine = SplitParameters(Written);
+  for (size_t Index = 0; Index < Mine.size(); ++Index) {
+    const std::optional<uint64_t> Number = NumberValue(Mine[Index]);
+    if (!Number) continue;
+    const NumberFate Fate = FateOfNumber(Written, Mine[Index], *Number, SameNode);
+    if (Fate == NumberFate::Kept) continue;
+    Notes.push_back("parameter " + std::to_string(Index + 1) + " " + Shown(Mine[Index]) +
+                    (Fate == NumberFate::NotRead ? " is not read" : " does not fit its field") +
+                    " (the node reads back as " + Shown(NodeText) + ")");
+  }
+}
+
 }  // namespace devpath

@@ -176,7 +176,10 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
     return Same;
   };
   // The read-back text in the keyword that was written: vendor nodes may come back under
-  // a shortcut keyword, which the form without shortcuts avoids.
+  // a shortcut keyword, which the form without shortcuts avoids. A node that reads back
+  // under another keyword only (Acpi(PNP0A03,0) as PciRoot(0x0)) has no parameters to
+  // compare with, and only its numbers are checked.
+  std::u16string Other;
   for (const bool Shortcuts : {true, false}) {
     std::u16string_view BackKeyword, BackParams;
     std::u16string Back;
@@ -185,6 +188,8 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
       CompareParameters(Written, BackParams, SameNode, Notes);
       break;
     }
+    if (Shortcuts) Other = std::move(Back);
+    if (!Shortcuts && !Other.empty()) CheckNumbers(Written, Other, SameNode, Notes);
   }
   AppendBytes(Out, NodeBytes(Node), NodeLength(Node));
   PoolFree(Node);

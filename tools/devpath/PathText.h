@@ -41,7 +41,7 @@ struct EncodeResult {
 // the ^{XXXX} escapes of EscapeControls in every node text. Errors: a NUL, unknown keyword,
 // unbalanced parentheses, text after a node's ')', a bad escape or the damage marker, a
 // parser that returns NULL, a file path too long for one node. Warnings: see
-// CompareParameters; an empty node from a leading, trailing or doubled '/'; file path
+// CompareParameters and CheckNumbers; an empty node from a leading, trailing or doubled '/'; file path
 // nodes in a row (a file path written with '/').
 EncodeResult EncodePath(std::u16string_view Text);
 
