@@ -56,16 +56,14 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
        {"node 1 (SAS): parameter 5 \"3\" does not fit its field (reads back as \"External\")"}},
       {"BBS(65541,x)", {"node 1 (BBS): parameter 1 \"65541\" does not fit its field (reads back as \"USB\")"}},
       {"UartFlowCtrl(1)", {"node 1 (UartFlowCtrl): parameter 1 \"1\" does not convert (reads back as \"None\")"}},
-      {"IPv4(192.168.0.1,TCP,1)",
-       {"node 1 (IPv4): parameter 3 \"1\" does not convert (reads back as \"DHCP\")"}},
+      {"IPv4(192.168.0.1,TCP,1)", {"node 1 (IPv4): parameter 3 \"1\" does not convert (reads back as \"DHCP\")"}},
       {"iSCSI(iqn.x,0x1,0x1,None,None,None,0)",
        {"node 1 (iSCSI): parameter 7 \"0\" does not convert (reads back as \"reserved\")"}},
       // Nodes that read back under another keyword: their numbers are checked alone.
       {"Acpi(PNP0A03,0x100000000)",
        {"node 1 (Acpi): parameter 2 \"0x100000000\" does not fit its field (the node reads back as "
         "\"PciRoot(0x0)\")"}},
-      {"Acpi(PNP0A03,0,5)",
-       {"node 1 (Acpi): parameter 3 \"5\" is not read (the node reads back as \"PciRoot(0x0)\")"}},
+      {"Acpi(PNP0A03,0,5)", {"node 1 (Acpi): parameter 3 \"5\" is not read (the node reads back as \"PciRoot(0x0)\")"}},
       {"UsbClass(0x1,0x2,0x103,0x4,0x5)",
        {"node 1 (UsbClass): parameter 3 \"0x103\" does not fit its field (the node reads back as "
         "\"UsbHID(0x1,0x2,0x4,0x5)\")"}},

@@ -109,8 +109,7 @@ TEST(ControlEscapeTest, BadEscapesAreRefusedWithTheirColumn) {
       {"a^{0}b", "the escape at column 2 stands for NUL, which would end the text a parser reads"},
       {"Pci(0x0,0x0)/\\EFI^{0009}^{005E}{0}^{0000}",
        "the escape at column 35 stands for NUL, which would end the text a parser reads"},
-      {"Uri(http://x/^{41}^{000})",
-       "the escape at column 19 stands for NUL, which would end the text a parser reads"},
+      {"Uri(http://x/^{41}^{000})", "the escape at column 19 stands for NUL, which would end the text a parser reads"},
   };
   for (const auto& [Text, Message] : Rows) {
     const ToolRun Run = RunTool({"encode", Text});

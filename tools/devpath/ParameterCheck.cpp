@@ -251,8 +251,7 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
     if (Truncated(NumberValue(Parameter), NumberValue(Returned)) ||
         (TooBigNumber(Parameter) && NumberValue(Returned))) {
       Notes.push_back(Name + " does not fit its field" + AsRead);
-    } else if (Returned.size() < Parameter.size() &&
-               SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
+    } else if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
       Notes.push_back(Name + " is cut to " + Counted(Returned.size(), "character", "characters") + AsRead);
     } else {
       Notes.push_back(Name + " does not convert" + AsRead);
