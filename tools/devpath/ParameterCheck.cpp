@@ -247,11 +247,15 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
       }
       continue;
     }
-    // A number first: 0xFFF kept as 0xFF looks like a text cut short.
+    // A number first: 0xFFF kept as 0xFF looks like a text cut short, and so does
+    // 0x1234 read back as 0; a text of digits (a MAC address) may be cut.
+    const std::u16string_view Digits = Trimmed(Parameter);
+    const bool HexNumber = NumberValue(Parameter) && Digits.size() > 2 && Lower(Digits[1]) == u'x';
     if (Truncated(NumberValue(Parameter), NumberValue(Returned)) ||
         (TooBigNumber(Parameter) && NumberValue(Returned))) {
       Notes.push_back(Name + " does not fit its field" + AsRead);
-    } else if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned)) {
+    } else if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned) &&
+               !(HexNumber && NumberValue(Returned))) {
       Notes.push_back(Name + " is cut to " + Counted(Returned.size(), "character", "characters") + AsRead);
     } else {
       Notes.push_back(Name + " does not convert" + AsRead);
