@@ -199,6 +199,24 @@ TEST_F(PartitionTableTest, CreateFromADiskImage) {
                  "--loader", "\\x.efi"});
   EXPECT_EQ(Run.Status, 1);
   EXPECT_EQ(Run.Err, "devpath: error: " + Gpt + ": no partition 9 in the GPT (it has 1, 2, 3)\n");
+
+  // The loader is one file path node whatever its name holds: a ',' is no instance
+  // separator, parentheses are no node. The variable: its attributes word, Attributes,
+  // FilePathListLength, "x" and its NUL, HD() (42 bytes), the file node, the end node.
+  for (const std::string Loader : {"\\EFI\\a,b.efi", "\\EFI\\a(1).efi", "\\EFI\\a)b.efi"}) {
+    fs::remove_all(Vars);
+    fs::create_directories(Vars);
+    Run = RunTool({"boot", "create", "--efivars", Vars.string(), "--description", "x", "--disk", Gpt, "--part", "1",
+                   "--loader", Loader});
+    EXPECT_EQ(Run.Status, 0) << Loader << ": " << Run.Err;
+    std::string FileNode = {'\x04', '\x04', static_cast<char>(4 + 2 * (Loader.size() + 1)), '\0'};
+    for (const char C : Loader) FileNode += {C, '\0'};
+    FileNode += std::string("\0\0\x7f\xff\x04\0", 6);
+    const std::string Variable = ReadFile(Vars / "Boot0000-8be4df61-93ca-11d2-aa0d-00e098032b8c");
+    EXPECT_EQ(Variable.size(), 4 + 6 + 4 + 42 + FileNode.size()) << Loader;
+    EXPECT_EQ(Variable.substr(Variable.size() - std::min(Variable.size(), FileNode.size())), FileNode) << Loader;
+    EXPECT_NE(Run.Out.find(Node1 + "/" + Loader + "\t\n"), std::string::npos) << Run.Out;
+  }
 }
 
 TEST(Crc32Test, KnownValues) {

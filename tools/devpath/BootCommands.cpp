@@ -138,6 +138,36 @@ constexpr char MakeHelp[] =
 
 // ---- the commands that change variables ----
 
+// HD(...) followed by the loader as one file path node. The loader is not read as path
+// text: a file name may hold ',' or parentheses, which a text would take for an
+// instance separator or a node.
+bool DiskPath(const std::string& NodeText, const std::string& Loader, Bytes& Path, std::string& Error) {
+  const EncodeResult Partition = EncodePath(std::u16string(NodeText.begin(), NodeText.end()));
+  if (!Partition.Ok) {
+    Error = "partition node " + NodeText + ": " + Partition.Error;
+    return false;
+  }
+  std::u16string File;
+  if (!Utf8ToUcs2(Loader, Supplementary::AsSurrogatePair, File, Error)) {
+    Error = "loader: " + Error;
+    return false;
+  }
+  const size_t Length = 4 + 2 * (File.size() + 1);  // header, UCS-2 name and its NUL
+  if (Length > 0xFFFF) {
+    Error = "loader: " + std::to_string(File.size()) + " characters are too long for one file path node";
+    return false;
+  }
+  constexpr uint8_t FilePathSubType = 4;
+  constexpr uint8_t EndNodeSize = 4;
+  Path.assign(Partition.Path.begin(), Partition.Path.end() - EndNodeSize);  // the end node comes after the file
+  Path.insert(Path.end(),
+              {MEDIA_DEVICE_PATH, FilePathSubType, static_cast<uint8_t>(Length), static_cast<uint8_t>(Length >> 8)});
+  for (const char16_t Unit : File)
+    Path.insert(Path.end(), {static_cast<uint8_t>(Unit), static_cast<uint8_t>(Unit >> 8)});
+  Path.insert(Path.end(), {0, 0, END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, EndNodeSize, 0});
+  return true;
+}
+
 // The three kinds of load option and their order variables.
 struct OptionKind {
   const char* Word;       // as --kind takes it
@@ -526,11 +556,10 @@ struct Cli {
       std::string Loader = Loaders[0];
       std::replace(Loader.begin(), Loader.end(), '/', '\\');
       if (Loader.empty() || Loader[0] != '\\') Loader.insert(Loader.begin(), '\\');
-      std::u16string Text;
-      if (!Utf8ToUcs2(Node.Text + "/" + Loader, Supplementary::AsSurrogatePair, Text, Error)) {
-        return Failure("loader: " + Error);
-      }
-      Units.push_back(std::move(Text));
+      Bytes Path;
+      if (!DiskPath(Node.Text, Loader, Path, Error)) return Failure(Error);
+      Paths.push_back(std::move(Path));
+      return 0;
     }
     for (size_t Index = 0; Index < Units.size(); ++Index) {
       EncodeResult Path = EncodePath(Units[Index]);
