@@ -37,8 +37,7 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
       {"MAC(52:54:00:12:34:56)",
        {"node 1 (MAC): parameter 1 \"52:54:00:12:34:56\" does not convert (reads back as \"000000000000\")"}},
       {"Msg(0x1,12G4)", {"node 1 (Msg): parameter 2 \"12G4\" does not convert (reads back as \"0000\")"}},
-      {"HD(1,0,0x1234,0x800,0x1000)",
-       {"node 1 (HD): parameter 3 \"0x1234\" does not convert (reads back as \"0\")"}},
+      {"HD(1,0,0x1234,0x800,0x1000)", {"node 1 (HD): parameter 3 \"0x1234\" does not convert (reads back as \"0\")"}},
       // Numbers that do not fit their field.
       {"Pci(0x1FF,0x2)", {"node 1 (Pci): parameter 1 \"0x1FF\" does not fit its field (reads back as \"0xFF\")"}},
       {"Pci(0x1F,256)", {"node 1 (Pci): parameter 2 \"256\" does not fit its field (reads back as \"0x0\")"}},

@@ -164,6 +164,25 @@ TEST_F(PartitionTableTest, BackupHeaderAndErrors) {
     EXPECT_NE(Read.find(" warning: the GPT "), std::string::npos) << Read;
     EXPECT_NE(Read.find("; using the backup GPT header at LBA 131071"), std::string::npos) << Read;
   }
+  // A header whose entry array is no array, with a CRC32 that fits: the message counts
+  // its one entry in the singular.
+  {
+    const std::string Copy = (Folder / "one-entry.img").string();
+    fs::copy_file(Gpt, Copy, fs::copy_options::overwrite_existing);
+    std::string Disk = ReadFile(Copy);
+    auto Put32 = [&](size_t At, uint32_t Value) {
+      for (int Byte = 0; Byte < 4; ++Byte) Disk[At + Byte] = static_cast<char>(Value >> (8 * Byte));
+    };
+    Put32(512 + 80, 1);
+    Put32(512 + 84, 8);
+    Put32(512 + 16, 0);
+    const uint32_t HeaderSize = static_cast<uint8_t>(Disk[512 + 12]) | static_cast<uint8_t>(Disk[512 + 13]) << 8;
+    Put32(512 + 16, devpath::Crc32(reinterpret_cast<const uint8_t*>(Disk.data() + 512), HeaderSize));
+    WriteFile(Copy, Disk);
+    const std::string Read = Node(Copy, 2);
+    EXPECT_EQ(Read.substr(0, Good.size()), Good);
+    EXPECT_NE(Read.find(" warning: the GPT header at LBA 1 has 1 entry of 8 bytes; "), std::string::npos) << Read;
+  }
   // Both headers damaged: no valid table.
   const std::string Broken = (Folder / "broken.img").string();
   fs::copy_file(Gpt, Broken);

@@ -84,8 +84,8 @@ bool ReadGptAt(const DiskReader& Disk, uint32_t SectorSize, uint64_t Lba, Partit
   const uint32_t Count = Le32(Header + 80);
   const uint32_t EntrySize = Le32(Header + 84);
   if (EntrySize < GptEntryMinSize || EntrySize % 8 != 0 || uint64_t{Count} * EntrySize > MaxGptArraySize) {
-    Why = "the GPT header at LBA " + std::to_string(Lba) + " has " + std::to_string(Count) + " entries of " +
-          std::to_string(EntrySize) + " bytes";
+    Why = "the GPT header at LBA " + std::to_string(Lba) + " has " + Counted(Count, "entry", "entries") + " of " +
+          Counted(EntrySize, "byte", "bytes");
     return false;
   }
   const uint64_t ArraySize = uint64_t{Count} * EntrySize;
