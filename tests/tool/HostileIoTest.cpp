@@ -255,6 +255,26 @@ TEST_F(HostileIoTest, OutputThroughSymbolicLinksWritesTheirTarget) {
   EXPECT_EQ(ReadFile(At("later")), Raw("01010600021f 7fff0400"));
 }
 
+// A FIFO as --output is written in place when a process reads it (here standard output,
+// a pipe, named as /dev/stdout), and one that nobody reads is an error at once instead
+// of a wait for a reader that may never come.
+TEST_F(HostileIoTest, OutputToAFifoNeedsAReader) {
+  ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+  const std::vector<std::string> Rows[] = {
+      {"encode", "--output", "TARGET", "Pci(0x1F,0x2)"},
+      {"boot", "make", "--description", "A", "--path", "Pci(0x1F,0x2)", "--output", "TARGET"},
+  };
+  for (std::vector<std::string> Args : Rows) {
+    std::replace(Args.begin(), Args.end(), std::string("TARGET"), At("fifo"));
+    const ToolRun Unread = RunTool(Args);
+    ExpectOneErrorLine(Unread, "cannot write " + At("fifo") + ": a FIFO that no process reads", Join(Args));
+    std::replace(Args.begin(), Args.end(), At("fifo"), std::string("/dev/stdout"));
+    const ToolRun Read = RunTool(Args);
+    EXPECT_EQ(Read.Status, 0) << Join(Args) << "\n" << Read.Err;
+    EXPECT_EQ(Read.Out.size(), Args[0] == "encode" ? 10u : 20u) << Join(Args);
+  }
+}
+
 // A target on efivarfs, faked by a preloaded statfs/fstatfs, is refused for every
 // --output, also through a symbolic link from elsewhere; the variable file stays.
 TEST_F(HostileIoTest, OutputOnEfivarfsIsRefusedAfterLinks) {

@@ -206,9 +206,17 @@ bool ReplaceFile(const std::string& Path, std::string_view Data, std::string& Er
       return false;
     }
     if (!S_ISREG(Existing.st_mode)) {
-      // A device or FIFO has no old content to keep: write it in place.
-      Descriptor Out{open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
+      // A device or FIFO has no old content to keep: write it in place. The open does
+      // not block, so that a FIFO nobody reads fails at once instead of waiting for
+      // a reader; the writes then block as usual.
+      Descriptor Out{open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+      if (Out.Fd < 0 && errno == ENXIO && S_ISFIFO(Existing.st_mode)) {
+        Error = "cannot write " + Path + ": a FIFO that no process reads";
+        return false;
+      }
       if (Out.Fd < 0) return Failure(errno);
+      const int Flags = fcntl(Out.Fd, F_GETFL);
+      if (Flags < 0 || fcntl(Out.Fd, F_SETFL, Flags & ~O_NONBLOCK) != 0) return Failure(errno);
       if (OnEfivarfs(Check.TypeOfDescriptor(Out.Fd, Type), Type)) {
         Error = EfivarfsRefusal(Path);
         return false;
