@@ -90,6 +90,42 @@ TEST_F(HostileIoTest, OddVariableFilesAreEntryErrors) {
   EXPECT_NE(Json.Out.find("a FIFO, not a regular file"), std::string::npos) << Json.Out;
 }
 
+// The changing commands read each variable they change or check first: an odd file
+// there is an error with its reason, as boot list shows it, and nothing is written (a
+// dangling link is not taken for a missing variable and replaced).
+TEST_F(HostileIoTest, ChangingCommandsRefuseOddVariableFiles) {
+  const fs::path Efivars = Directory / "efivars";
+  fs::create_directories(Efivars);
+  WriteFile(Efivars / Variable("Boot0001"), Raw(GoodVariableHex));
+  fs::create_symlink(Efivars / "gone", Efivars / Variable("BootOrder"));
+  fs::create_symlink(Efivars / "gone", Efivars / Variable("BootNext"));
+  ASSERT_EQ(mkfifo((Efivars / Variable("Boot0002")).c_str(), 0600), 0);
+  fs::create_directories(Efivars / Variable("Boot0003"));
+  fs::create_symlink("/dev/zero", Efivars / Variable("Boot0004"));
+  fs::create_directories(Efivars / Variable("Timeout"));
+  const std::string Dangling = ": a symbolic link to a missing file";
+  const std::pair<std::vector<std::string>, std::string> Rows[] = {
+      {{"create", "--description", "B", "--path", "Pci(0x1F,0x2)"}, Variable("BootOrder") + Dangling},
+      {{"order", "1"}, Variable("BootOrder") + Dangling},
+      {{"delete", "1"}, Variable("BootOrder") + Dangling},
+      {{"delete", "2"}, Variable("Boot0002") + ": a FIFO, not a regular file"},
+      {{"set", "3", "--inactive"}, Variable("Boot0003") + ": a directory, not a regular file"},
+      {{"set", "4", "--inactive"}, Variable("Boot0004") + ": a character device, not a regular file"},
+      {{"next", "--clear"}, Variable("BootNext") + Dangling},
+      {{"timeout", "5"}, Variable("Timeout") + ": a directory, not a regular file"},
+  };
+  const std::vector<std::string> Before = Names(Efivars);
+  for (const auto& [Command, Want] : Rows) {
+    std::vector<std::string> Args = {"boot"};
+    Args.insert(Args.end(), Command.begin(), Command.end());
+    Args.insert(Args.end(), {"--efivars", Efivars.string()});
+    ExpectOneErrorLine(RunTool(Args), "cannot read " + (Efivars / Want).string(), Join(Args));
+  }
+  EXPECT_EQ(Names(Efivars), Before);
+  EXPECT_TRUE(fs::is_symlink(Efivars / Variable("BootOrder")));
+  EXPECT_EQ(ReadFile(Efivars / Variable("Boot0001")), Raw(GoodVariableHex));
+}
+
 // One variable under two spellings of its GUID is an error naming both files; neither
 // is taken silently over the other.
 TEST_F(HostileIoTest, OneVariableUnderTwoSpellingsIsFlagged) {

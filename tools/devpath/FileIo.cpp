@@ -18,15 +18,6 @@ namespace {
 constexpr size_t ReadChunk = 65536;
 constexpr int MaxSymbolicLinks = 40;  // as the kernel follows at most
 
-std::string KindOf(mode_t Mode) {
-  if (S_ISDIR(Mode)) return "a directory";
-  if (S_ISFIFO(Mode)) return "a FIFO";
-  if (S_ISCHR(Mode)) return "a character device";
-  if (S_ISBLK(Mode)) return "a block device";
-  if (S_ISSOCK(Mode)) return "a socket";
-  return "not a regular file";
-}
-
 // Closes Fd on every way out of a scope.
 struct Descriptor {
   int Fd = -1;
@@ -99,6 +90,24 @@ std::string EfivarfsRefusal(const std::string& Path) {
 
 std::string SystemReason(int Errno) { return std::strerror(Errno); }
 
+std::string NotRegularFileReason(mode_t Mode) {
+  const char* Kind = S_ISDIR(Mode)    ? "a directory"
+                     : S_ISFIFO(Mode) ? "a FIFO"
+                     : S_ISCHR(Mode)  ? "a character device"
+                     : S_ISBLK(Mode)  ? "a block device"
+                     : S_ISSOCK(Mode) ? "a socket"
+                                      : "a special file";
+  return std::string(Kind) + ", not a regular file";
+}
+
+std::string OpenFailureReason(const std::string& Path, int Errno) {
+  struct stat Link {};
+  if (Errno == ENOENT && lstat(Path.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
+    return "a symbolic link to a missing file";
+  }
+  return SystemReason(Errno);
+}
+
 bool IsReadable(int Fd, const std::string& Name, std::string& Error) {
   struct stat Info {};
   if (fstat(Fd, &Info) != 0) {
@@ -146,13 +155,7 @@ bool ReadFile(const std::string& Path, InputKind Kind, size_t Cap, std::string& 
   const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (Kind == InputKind::RegularFile ? O_NONBLOCK : 0);
   Descriptor File{open(Path.c_str(), Flags)};
   if (File.Fd < 0) {
-    const int Reason = errno;
-    struct stat Link {};
-    if (Reason == ENOENT && lstat(Path.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
-      Error = Path + ": a symbolic link to a missing file";
-    } else {
-      Error = Path + ": " + SystemReason(Reason);
-    }
+    Error = Path + ": " + OpenFailureReason(Path, errno);
     return false;
   }
   struct stat Info {};
@@ -161,7 +164,7 @@ bool ReadFile(const std::string& Path, InputKind Kind, size_t Cap, std::string& 
     return false;
   }
   if (Kind == InputKind::RegularFile && !S_ISREG(Info.st_mode)) {
-    Error = Path + ": " + KindOf(Info.st_mode) + ", not a regular file";
+    Error = Path + ": " + NotRegularFileReason(Info.st_mode);
     return false;
   }
   return ReadDescriptor(File.Fd, Path, Cap, Out, Error);

@@ -3,6 +3,8 @@
 // whole file that leaves the old one as it was when anything fails.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <streambuf>
 #include <string>
@@ -26,6 +28,13 @@ inline constexpr long EfivarfsType = 0xde5e81e4;
 
 // The system's reason for an errno value.
 std::string SystemReason(int Errno);
+
+// Why a file of type Mode (not a regular file) is refused: "a FIFO, not a regular file".
+std::string NotRegularFileReason(mode_t Mode);
+
+// Why Path could not be opened with Errno: "a symbolic link to a missing file" for a
+// link whose target is missing (ENOENT says only "no such file"), else the system's reason.
+std::string OpenFailureReason(const std::string& Path, int Errno);
 
 // Which inputs a read accepts.
 enum class InputKind {

@@ -206,8 +206,12 @@ bool ReadVariable(const VariableStore& Store, std::string_view Name, std::option
   if (!ResolvePath(Store, Name, Path, Error)) return false;
   const int File = Store.System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (File < 0) {
-    if (errno == ENOENT) return true;
-    Error = "cannot read " + Path + ": " + Reason();
+    // A link whose target is missing is not a missing variable: boot list shows it as
+    // that entry's error, and a change must not replace it unseen.
+    const int OpenErrno = errno;
+    struct stat Link {};
+    if (OpenErrno == ENOENT && (::lstat(Path.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))) return true;
+    Error = "cannot read " + Path + ": " + OpenFailureReason(Path, OpenErrno);
     return false;
   }
   // Bounded, and only a regular file: a FIFO or device named like a variable is refused.
@@ -217,7 +221,7 @@ bool ReadVariable(const VariableStore& Store, std::string_view Name, std::option
   if (!Ok) {
     Error = "cannot read " + Path + ": " + Reason();
   } else if (!S_ISREG(Status.st_mode)) {
-    Error = "cannot read " + Path + ": not a regular file";
+    Error = "cannot read " + Path + ": " + NotRegularFileReason(Status.st_mode);
     Ok = false;
   } else if (!ReadDescriptor(File, Path, MaxVariableFileBytes, Data, Error)) {
     Error = "cannot read " + Error;
