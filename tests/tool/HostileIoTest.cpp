@@ -276,6 +276,35 @@ TEST_F(HostileIoTest, AFailedOutputKeepsTheOldFile) {
   }
 }
 
+// The same for the variables of a plain folder (a limit of 5 bytes, below every value
+// written): the message gives the system's reason, and the folder is left as it was.
+TEST_F(HostileIoTest, AFailedVariableWriteKeepsTheOldFiles) {
+  const fs::path Efivars = Directory / "efivars";
+  fs::create_directories(Efivars);
+  WriteFile(Efivars / Variable("Boot0001"), Raw(GoodVariableHex));
+  WriteFile(Efivars / Variable("BootOrder"), Raw("07000000 0100"));
+  const std::pair<std::vector<std::string>, std::string> Rows[] = {
+      {{"create", "--description", "B", "--path", "Pci(0x1F,0x2)"}, "Boot0000"},
+      {{"set", "1", "--description", "C"}, "Boot0001"},
+      {{"order", "1,2", "--force"}, "BootOrder"},
+      {{"next", "1"}, "BootNext"},
+      {{"timeout", "5"}, "Timeout"},
+  };
+  const std::vector<std::string> Before = Names(Efivars);
+  for (const auto& [Command, Name] : Rows) {
+    std::vector<std::string> Args = {"boot"};
+    Args.insert(Args.end(), Command.begin(), Command.end());
+    Args.insert(Args.end(), {"--efivars", Efivars.string()});
+    ToolSetup Setup;
+    Setup.FileSizeLimit = 5;
+    ExpectOneErrorLine(RunToolWith(Args, Setup),
+                       Name + ": cannot write " + (Efivars / Variable(Name)).string() + ": File too large", Join(Args));
+    EXPECT_EQ(Names(Efivars), Before) << Join(Args);
+  }
+  EXPECT_EQ(ReadFile(Efivars / Variable("Boot0001")), Raw(GoodVariableHex));
+  EXPECT_EQ(ReadFile(Efivars / Variable("BootOrder")), Raw("07000000 0100"));
+}
+
 // Symbolic links are followed: the link stays, the file it names is replaced, and a
 // link to a file not there yet creates that file.
 TEST_F(HostileIoTest, OutputThroughSymbolicLinksWritesTheirTarget) {

@@ -102,6 +102,22 @@ bool WriteOnce(const StoreSystem& System, int File, const Bytes& Data, const std
   return true;
 }
 
+// All of Data through as many write() calls as it takes, for a plain folder, which has
+// no one-write rule: after a short write the next one gives the system's reason (a
+// full disk, a file size limit).
+bool WriteAll(const StoreSystem& System, int File, const Bytes& Data, const std::string& Path, std::string& Error) {
+  for (size_t Done = 0; Done < Data.size();) {
+    const ssize_t Written = System.Write(File, Data.data() + Done, Data.size() - Done);
+    if (Written < 0 && errno == EINTR) continue;
+    if (Written <= 0) {
+      Error = "cannot write " + Path + ": " + (Written < 0 ? Reason() : std::string("no byte was taken"));
+      return false;
+    }
+    Done += static_cast<size_t>(Written);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsEfivarfsName(std::string_view FileName) {
@@ -283,7 +299,7 @@ bool Write(const VariableStore& Store, std::string_view Name, const Variable& Va
     Error = "cannot write " + Temporary + ": " + Reason();
     return false;
   }
-  bool Ok = WriteOnce(System, File, Data, Path, Error);
+  bool Ok = WriteAll(System, File, Data, Path, Error);
   if (Ok && System.Sync(File) != 0) {
     Error = "cannot write " + Path + ": " + Reason();
     Ok = false;

@@ -2,7 +2,7 @@
 // file per variable, named NAME-GUID, holding the 4-byte attributes word and the data.
 //
 // Changes follow what efivarfs needs:
-//   - each variable file is written with one write() call (efivarfs takes the whole
+//   - each efivarfs variable file is written with one write() call (efivarfs takes the whole
 //     variable from a single write; a second write would be a new variable write);
 //   - efivarfs may mark a variable file immutable: the flag is cleared just before the
 //     file is changed or removed, and set again when the change fails;
