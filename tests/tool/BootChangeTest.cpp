@@ -264,7 +264,8 @@ TEST_F(BootChangeTest, EveryCommandOnAPlainFolder) {
   EXPECT_FALSE(Exists("Boot0001"));
   EXPECT_EQ(Boot({"delete", "1"}).Status, 1);
   EXPECT_EQ(Ok({"next", "--clear"}).Out, "BootNext: deleted\n  old: 0001\n");
-  EXPECT_EQ(Ok({"timeout", "--clear"}).Out, "Timeout: deleted\n  old: 0 seconds\n");
+  EXPECT_EQ(Ok({"timeout", "1"}).Out, "Timeout: changed\n  old: 0 seconds\n  new: 1 second\n");
+  EXPECT_EQ(Ok({"timeout", "--clear"}).Out, "Timeout: deleted\n  old: 1 second\n");
   EXPECT_EQ(Ok({"next", "--clear"}).Out, "nothing to change\n");
   EXPECT_EQ(Ok({"delete", "0", "--kind", "driver"}).Out.substr(0, 24), "DriverOrder: changed\n  o");
 
@@ -483,6 +484,14 @@ TEST_F(BootChangeTest, UsageAndRefusals) {
     EXPECT_EQ(Run.Err.rfind(Message, 0), 0u) << Run.Err;
   }
   EXPECT_EQ(Snapshot(), Before);
+  // A variable file too short for its attributes word, counted in the singular.
+  const fs::path Short = Vars / (std::string("BootOrder") + Guid);
+  WriteFile(Short, "\x07");
+  const Result Run = Boot({"order", "0"});
+  EXPECT_EQ(Run.Status, 1);
+  EXPECT_EQ(Run.Err, "devpath: error: " + Short.string() + " holds 1 byte, fewer than its 4-byte attributes word\n");
+  EXPECT_EQ(ReadFile(Short), "\x07");
+  fs::remove(Short);
   for (const char* Command : {"create", "delete", "set", "order", "next", "timeout"}) {
     const Result Run = Boot({Command, "--help"});
     EXPECT_EQ(Run.Status, 0);

@@ -243,7 +243,7 @@ std::string VariableValueText(std::string_view Name, const std::optional<Variabl
     return Text.empty() ? std::string("empty") : Text;
   };
   if (Name == "Timeout") {
-    return Data.size() == 2 ? std::to_string(Read16(Data.data())) + " seconds" : "hex " + HexOf(Data);
+    return Data.size() == 2 ? Counted(Read16(Data.data()), "second", "seconds") : "hex " + HexOf(Data);
   }
   if (Name == "BootNext" || (Name.size() > 5 && Name.substr(Name.size() - 5) == "Order")) return Numbers();
   return LoadOptionFields(DecodeLoadOption(Data, false, true), "");

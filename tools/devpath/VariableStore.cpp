@@ -249,7 +249,7 @@ bool ReadVariable(const VariableStore& Store, std::string_view Name, std::option
   }
   Store.System->Close(File);
   if (Data.size() < AttributesWordSize) {
-    Error = Path + " holds " + std::to_string(Data.size()) + " bytes, fewer than its 4-byte attributes word";
+    Error = Path + " holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
     return false;
   }
   Variable Value;
