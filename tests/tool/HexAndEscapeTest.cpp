@@ -137,6 +137,8 @@ TEST_F(VariableFileTest, TheAttributesWordIsSkippedByNameOrWhenAsked) {
   WriteFile(Directory / "path.bin", Path);
   WriteFile(Directory / ("Plain-" + Efivarfs.substr(7)), Path);
   WriteFile(Directory / "tiny-8be4df61-93ca-11d2-aa0d-00e098032b8c", "\x07");
+  const std::string Damaged = "ConIn-8be4df61-93ca-11d2-aa0d-00e098032b8c";
+  WriteFile(Directory / Damaged, Word + Path.substr(0, 12) + std::string("\x7f\xff\x05\x00", 4));
   const struct {
     std::vector<std::string> Options;
     std::string File, Out, Err;
@@ -149,6 +151,12 @@ TEST_F(VariableFileTest, TheAttributesWordIsSkippedByNameOrWhenAsked) {
       {{"--no-prefix"}, "path.bin", "PciRoot(0x0)\n", "", 0},
       {{"--no-prefix"}, "conout.bin", "^{damaged}\n", "devpath: error: node at offset 0: Length 0 is below 4\n", 1},
       {{"--no-prefix"}, "Plain-" + Efivarfs.substr(7), "PciRoot(0x0)\n", "", 0},
+      // Offsets count from the file's first byte, the attributes word included.
+      {{},
+       Damaged,
+       "PciRoot(0x0)/^{damaged}\n",
+       "devpath: error: node at offset 16: Length 5 runs past the end of the data (4 bytes left)\n",
+       1},
       {{},
        "tiny-8be4df61-93ca-11d2-aa0d-00e098032b8c",
        "",

@@ -185,9 +185,10 @@ Converted EncodeText(const std::string& Utf8, bool Strict) {
   return Result;
 }
 
-Converted DecodeBytes(const devpath::Bytes& Path, bool DisplayOnly, bool AllowShortcuts) {
+// Base is added to the offsets in messages: the path's place in its file.
+Converted DecodeBytes(const devpath::Bytes& Path, bool DisplayOnly, bool AllowShortcuts, size_t Base = 0) {
   Converted Result;
-  devpath::DecodeResult Decoded = devpath::DecodePath(Path, DisplayOnly, AllowShortcuts);
+  devpath::DecodeResult Decoded = devpath::DecodePath(Path, DisplayOnly, AllowShortcuts, Base);
   Result.Ok = Decoded.Ok;
   Result.Output = devpath::Ucs2ToUtf8(Decoded.Text);
   Result.Warnings = std::move(Decoded.Warnings);
@@ -210,7 +211,8 @@ Converted DecodeHex(const std::string& Hex, bool DisplayOnly, bool AllowShortcut
 // the variable's 4-byte attributes word. The rule of `boot show`: the word is there with
 // --prefix or when the file is named like an efivarfs variable, and not with
 // --no-prefix; any other file is read from its first byte, and only when that fails
-// while the bytes after a first word read as a path is the word skipped.
+// while the bytes after a first word read as a path is the word skipped. Offsets in
+// messages count from the file's first byte.
 Converted DecodeFile(const devpath::Bytes& Data, const std::string& FileName, bool Prefix, bool NoPrefix,
                      bool DisplayOnly, bool AllowShortcuts) {
   constexpr size_t AttributesSize = 4;
@@ -223,11 +225,11 @@ Converted DecodeFile(const devpath::Bytes& Data, const std::string& FileName, bo
                               ", fewer than the 4-byte attributes word of a variable");
       return Result;
     }
-    return DecodeBytes(AfterWord, DisplayOnly, AllowShortcuts);
+    return DecodeBytes(AfterWord, DisplayOnly, AllowShortcuts, AttributesSize);
   }
   Converted Whole = DecodeBytes(Data, DisplayOnly, AllowShortcuts);
   if (Whole.Ok || NoPrefix || Data.size() < AttributesSize) return Whole;
-  Converted After = DecodeBytes(AfterWord, DisplayOnly, AllowShortcuts);
+  Converted After = DecodeBytes(AfterWord, DisplayOnly, AllowShortcuts, AttributesSize);
   return After.Ok ? After : Whole;
 }
 
