@@ -492,6 +492,20 @@ TEST_F(BootChangeTest, UsageAndRefusals) {
   EXPECT_EQ(Run.Err, "devpath: error: " + Short.string() + " holds 1 byte, fewer than its 4-byte attributes word\n");
   EXPECT_EQ(ReadFile(Short), "\x07");
   fs::remove(Short);
+  // A path text that does not carry what was written is a warning, as encode gives it.
+  const std::pair<std::vector<std::string>, std::string> Warned[] = {
+      {{"create", "--description", "x", "--path", "PciRoot(0x0)/Pci(0x1FF,0x0)", "--dry-run"},
+       "devpath: warning: path 1: node 2 (Pci): parameter 1 \"0x1FF\" does not fit its field (reads back as "
+       "\"0xFF\")\n"},
+      {{"set", "0", "--path", NetPath, "--path", "PciRoot(0x0)/EFI/x.efi", "--dry-run"},
+       "devpath: warning: path 2: node 2 (file path): a file path written with '/' separators is one node per part; "
+       "a file path node separates its directories with '\\' (\\EFI\\BOOT\\BOOTX64.EFI)\n"},
+  };
+  for (const auto& [Args, Message] : Warned) {
+    const Result Run = Boot(Args);
+    EXPECT_EQ(Run.Status, 0) << Args[0];
+    EXPECT_EQ(Run.Err, Message);
+  }
   for (const char* Command : {"create", "delete", "set", "order", "next", "timeout"}) {
     const Result Run = Boot({Command, "--help"});
     EXPECT_EQ(Run.Status, 0);

@@ -564,6 +564,9 @@ struct Cli {
     for (size_t Index = 0; Index < Units.size(); ++Index) {
       EncodeResult Path = EncodePath(Units[Index]);
       if (!Path.Ok) return Failure("path " + std::to_string(Index + 1) + ": " + Path.Error);
+      // As encode does: a text that does not carry what was written is said, not kept quiet.
+      for (const std::string& Warning : Path.Warnings)
+        Err << "devpath: warning: path " << Index + 1 << ": " << CutMessage(Warning) << "\n";
       Paths.push_back(std::move(Path.Path));
     }
     return 0;
