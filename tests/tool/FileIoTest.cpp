@@ -73,9 +73,16 @@ TEST_F(FileIoTest, EachKindOfReadAcceptsWhatItShould) {
   }
 }
 
+// A long line stops at the cap, its rest left for SkipLine; a line of exactly the cap
+// is not long.
 TEST_F(FileIoTest, LinesAreBoundedAndTheLastNeedsNoLineEnd) {
-  std::stringbuf In(std::string("short\n") + std::string(100, 'x') + "\n\nlast");
-  const std::pair<std::string, bool> Expected[] = {{"short", false}, {std::string(10, 'x'), true}, {"", false},
+  std::stringbuf In(std::string("short\n") + std::string(100, 'x') + "\n" + std::string(10, 'y') + "\n\n" +
+                    std::string(11, 'z') + "\nlast");
+  const std::pair<std::string, bool> Expected[] = {{"short", false},
+                                                   {std::string(10, 'x'), true},
+                                                   {std::string(10, 'y'), false},
+                                                   {"", false},
+                                                   {std::string(10, 'z'), true},
                                                    {"last", false}};
   std::string Line;
   bool Long = false;
@@ -83,6 +90,7 @@ TEST_F(FileIoTest, LinesAreBoundedAndTheLastNeedsNoLineEnd) {
     ASSERT_TRUE(devpath::ReadLine(In, 10, Line, Long));
     EXPECT_EQ(Line, Text);
     EXPECT_EQ(Long, WasLong) << Text;
+    if (Long) devpath::SkipLine(In);
   }
   EXPECT_FALSE(devpath::ReadLine(In, 10, Line, Long));
 }

@@ -406,5 +406,19 @@ TEST_F(HostileIoTest, MessagesStayBounded) {
   EXPECT_LT(Batch.Out.size(), 300u);
 }
 
+// A line over its cap is answered as soon as the cap is passed, not at a line end that
+// may never come (standard input from /dev/zero); the rest of it is dropped and the
+// next line answered as usual.
+TEST_F(HostileIoTest, ALineOverItsCapIsAnsweredAtOnce) {
+  ExpectAnswerPerLine({"batch"}, {{"parse\t" + std::string(1 << 20, 'x'), "error\trequest longer than 1048576 bytes\n"},
+                                  {"xx\nparse\tPci\t0x1F,0x2\n", "node\t01010600021f\n"}});
+  const std::string Over(64 << 20, '0');
+  for (const std::string& Command : {"decode", "encode"}) {
+    const std::string Next = Command == "decode" ? "01010600021f7fff0400\n" : "Pci(0x1F,0x2)\n";
+    const std::string Answer = Command == "decode" ? "Pci(0x1F,0x2)\n" : "01010600021f7fff0400\n";
+    ExpectAnswerPerLine({Command, "-"}, {{Over + "0", "\n"}, {"00\n" + Next, Answer}}, 1);
+  }
+}
+
 }  // namespace
 }  // namespace devpath_test

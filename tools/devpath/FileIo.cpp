@@ -351,23 +351,44 @@ bool ReadLine(std::streambuf& In, size_t Cap, std::string& Line, bool& Long) {
     if (Begin != nullptr && Begin < End) {
       const auto* Lf = static_cast<const char*>(std::memchr(Begin, '\n', static_cast<size_t>(End - Begin)));
       const size_t Run = static_cast<size_t>((Lf != nullptr ? Lf : End) - Begin);
-      const size_t Kept = std::min(Run, Cap - std::min(Cap, Line.size()));
-      Line.append(Begin, Kept);
-      Long |= Kept < Run;
+      const size_t Room = Cap - std::min(Cap, Line.size());
+      if (Run > Room) {  // more than Cap bytes before the LF: stop here, the rest unread
+        Line.append(Begin, Room);
+        BufferedInput::Consume(In, Room);
+        Long = true;
+        return true;
+      }
+      Line.append(Begin, Run);
       BufferedInput::Consume(In, Run + (Lf != nullptr ? 1 : 0));
       Any = true;
       if (Lf != nullptr) return true;
       continue;
     }
-    const int Char = In.sbumpc();
+    const int Char = In.sgetc();
     if (Char == std::char_traits<char>::eof()) return Any;
     Any = true;
-    if (Char == '\n') return true;
-    if (Line.size() < Cap) {
-      Line.push_back(static_cast<char>(Char));
-    } else {
+    if (Char != '\n' && Line.size() >= Cap) {
       Long = true;
+      return true;
     }
+    In.sbumpc();
+    if (Char == '\n') return true;
+    Line.push_back(static_cast<char>(Char));
+  }
+}
+
+void SkipLine(std::streambuf& In) {
+  for (;;) {
+    const char* const Begin = BufferedInput::Begin(In);
+    const char* const End = BufferedInput::End(In);
+    if (Begin != nullptr && Begin < End) {
+      const auto* Lf = static_cast<const char*>(std::memchr(Begin, '\n', static_cast<size_t>(End - Begin)));
+      BufferedInput::Consume(In, static_cast<size_t>((Lf != nullptr ? Lf + 1 : End) - Begin));
+      if (Lf != nullptr) return;
+      continue;
+    }
+    const int Char = In.sbumpc();
+    if (Char == std::char_traits<char>::eof() || Char == '\n') return;
   }
 }
 

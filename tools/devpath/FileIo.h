@@ -97,10 +97,14 @@ class DescriptorOutput : public std::streambuf {
   int FailedErrno = 0;
 };
 
-// One line of In without its LF (a last line without LF counts too), of which at most
-// Cap bytes are kept: the rest is read and dropped, and Long says so, so that a line
-// without end cannot take all memory. False at the end of the input.
+// One line of In without its LF (a last line without LF counts too), of at most Cap
+// bytes. A longer line stops after Cap bytes with Long set and the rest unread: the
+// caller answers it at once and then drops the rest with SkipLine, so that a line
+// without end neither takes all memory nor goes unanswered. False at the end of the input.
 bool ReadLine(std::streambuf& In, size_t Cap, std::string& Line, bool& Long);
+
+// Reads and drops In up to its next LF, that included, or to its end.
+void SkipLine(std::streambuf& In);
 
 // A stream buffer reading from a descriptor that keeps the errno of a failed read,
 // which ends the input.

@@ -276,6 +276,8 @@ int ConvertLines(Convert&& ConvertLine) {
     }
     // The line's messages follow its output at once, for a reader of both streams.
     if (!std::cout.flush() || !std::cerr.flush()) return ExitError;
+    // A line over the cap is answered before the rest of it is read, which may never end.
+    if (Long) devpath::SkipLine(*std::cin.rdbuf());
   }
   // A read error ends the loop as the end of input does; main reports it.
   return AllOk ? 0 : ExitError;

@@ -513,10 +513,13 @@ bool RunBatch(std::istream& In, std::ostream& Out) {
   bool Long = false;
   while (ReadLine(*Input, MaxBatchLineBytes, Line, Long)) {
     if (Long) {
+      // Answered before the rest of the line is read, which may never end.
       Out << ErrorLine("request longer than " + std::to_string(MaxBatchLineBytes) + " bytes") << '\n';
-    } else {
-      Out << BatchResponse(Line) << '\n';
+      if (!Out.flush()) return false;
+      SkipLine(*Input);
+      continue;
     }
+    Out << BatchResponse(Line) << '\n';
     // Answers wait only while more requests are at hand (in the stream's buffer or
     // readable without waiting): a driver that sends one request and waits gets its
     // answer at once, and a piped file is answered in large writes.
