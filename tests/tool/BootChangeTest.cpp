@@ -492,6 +492,19 @@ TEST_F(BootChangeTest, UsageAndRefusals) {
   EXPECT_EQ(Run.Err, "devpath: error: " + Short.string() + " holds 1 byte, fewer than its 4-byte attributes word\n");
   EXPECT_EQ(ReadFile(Short), "\x07");
   fs::remove(Short);
+  // A variable larger than a variable file may be (and than list, set or delete would
+  // read) is refused, with --dry-run too.
+  const std::string Big = Vars.string() + ".big";
+  WriteFile(Big, std::string(devpath::MaxVariableFileBytes, 'x'));
+  for (const char* DryRun : {"--dry-run", "--number=2"}) {
+    const Result Run = Boot({"create", "--description", "x", "--path", NetPath, "--optional-file", Big, DryRun});
+    EXPECT_EQ(Run.Status, 1) << DryRun;
+    EXPECT_NE(Run.Err.find(" bytes, more than the 1048576 a variable file may hold; nothing was changed\n"),
+              std::string::npos)
+        << Run.Err;
+  }
+  fs::remove(Big);
+  EXPECT_EQ(Snapshot(), Before);
   // A path text that does not carry what was written is a warning, as encode gives it.
   const std::pair<std::vector<std::string>, std::string> Warned[] = {
       {{"create", "--description", "x", "--path", "PciRoot(0x0)/Pci(0x1FF,0x0)", "--dry-run"},

@@ -475,6 +475,14 @@ struct Cli {
       Out << "nothing to change\n";
       return Written();
     }
+    // A variable this tool could not read back could not be listed, changed or deleted.
+    for (const VariableChange& Step : Changes) {
+      if (Step.New && VariableAttributesSize + Step.New->Data.size() > MaxVariableFileBytes) {
+        return Failure(Step.Name + ": " + std::to_string(VariableAttributesSize + Step.New->Data.size()) +
+                       " bytes, more than the " + std::to_string(MaxVariableFileBytes) +
+                       " a variable file may hold; nothing was changed");
+      }
+    }
     if (!Context.DryRun) {
       std::string Error;
       if (!ApplyChanges(Context.Store, Changes, Error)) return Failure(Error);
