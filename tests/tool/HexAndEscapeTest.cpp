@@ -187,6 +187,21 @@ TEST_F(VariableFileTest, FileErrorsCarryTheSystemReason) {
   Run = RunTool({"encode", "--output", Unwritable, "Pci(0x1F,0x2)"});
   EXPECT_EQ(Run.Status, 1);
   EXPECT_EQ(Run.Err, "devpath: error: cannot write " + Unwritable + ": No such file or directory\n");
+  // A name holding control characters keeps the message on one line, escaped as path
+  // texts are.
+  const std::string Odd = (Directory / "a\nb\x1b[31m\x7f\xc2\x85").string();
+  const std::string Shown = (Directory / "a^{000A}b^{001B}[31m^{007F}^{0085}").string();
+  const std::pair<std::vector<std::string>, std::string> Rows[] = {
+      {{"decode", "--input", Odd}, "devpath: error: cannot read " + Shown + ": No such file or directory\n"},
+      {{"boot", "show", Odd}, "devpath: error: cannot read " + Shown + ": No such file or directory\n"},
+      {{"encode", "--output", Odd + "/x", "Pci(0,0)"},
+       "devpath: error: cannot write " + Shown + "/x: No such file or directory\n"},
+  };
+  for (const auto& [Args, Message] : Rows) {
+    Run = RunTool(Args);
+    EXPECT_EQ(Run.Status, 1) << Args[0];
+    EXPECT_EQ(Run.Err, Message) << Args[0];
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -409,11 +410,41 @@ DescriptorInput::int_type DescriptorInput::underflow() {
   }
 }
 
+namespace {
+
+// Message with its control characters (U+0000 to U+001F, U+007F, U+0080 to U+009F)
+// written ^{XXXX}, as path texts write them: a file name holding LF or ESC keeps the
+// message on one line and the terminal as it was.
+std::string WithoutControls(std::string_view Message) {
+  std::string Out;
+  Out.reserve(Message.size());
+  for (size_t At = 0; At < Message.size(); ++At) {
+    const auto Byte = static_cast<unsigned char>(Message[At]);
+    unsigned Code = 0x100;  // none
+    if (Byte < 0x20 || Byte == 0x7F) {
+      Code = Byte;
+    } else if (Byte == 0xC2 && At + 1 < Message.size() && static_cast<unsigned char>(Message[At + 1]) >= 0x80 &&
+               static_cast<unsigned char>(Message[At + 1]) <= 0x9F) {
+      Code = static_cast<unsigned char>(Message[++At]);
+    }
+    if (Code == 0x100) {
+      Out.push_back(Message[At]);
+      continue;
+    }
+    char Escape[8];
+    std::snprintf(Escape, sizeof(Escape), "^{%04X}", Code);
+    Out += Escape;
+  }
+  return Out;
+}
+
+}  // namespace
+
 std::string CutMessage(std::string_view Message, size_t Limit) {
-  if (Message.size() <= Limit) return std::string(Message);
+  if (Message.size() <= Limit) return WithoutControls(Message);
   size_t Cut = Limit;
   while (Cut > 0 && (static_cast<unsigned char>(Message[Cut]) & 0xC0) == 0x80) --Cut;  // not inside a character
-  return std::string(Message.substr(0, Cut)) + "... [cut: " + std::to_string(Message.size()) + " bytes in all]";
+  return WithoutControls(Message.substr(0, Cut)) + "... [cut: " + std::to_string(Message.size()) + " bytes in all]";
 }
 
 }  // namespace devpath

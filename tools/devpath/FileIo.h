@@ -123,7 +123,8 @@ class DescriptorInput : public std::streambuf {
   int FailedErrno = 0;
 };
 
-// Message text cut to Limit bytes (at a UTF-8 character boundary) with a mark saying so.
+// Message text cut to Limit bytes (at a UTF-8 character boundary) with a mark saying so,
+// its control characters written ^{XXXX}.
 std::string CutMessage(std::string_view Message, size_t Limit = 4096);
 
 }  // namespace devpath
