@@ -276,6 +276,29 @@ TEST_F(HostileIoTest, AFailedOutputKeepsTheOldFile) {
   }
 }
 
+// A file its user may not write (here read-only, and under root the tool runs as
+// another user) is refused as writing it in place would be, although the folder, open
+// to anyone, would let a rename replace it.
+TEST_F(HostileIoTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  fs::permissions(Directory, fs::perms::all);
+  const std::string Old = "the old file's bytes";
+  WriteFile(At("target"), Old);
+  fs::permissions(At("target"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::vector<std::string> Rows[] = {
+      {"encode", "--output", At("target"), "Pci(0x1F,0x2)"},
+      {"boot", "make", "--description", "Linux", "--path", "Pci(0x1F,0x2)", "--output", At("target")},
+  };
+  for (const std::vector<std::string>& Args : Rows) {
+    ToolSetup Setup;
+    Setup.AsOtherUser = true;
+    const ToolRun Run = RunToolWith(Args, Setup);
+    if (Run.Status == 126 || Run.Status == 127) GTEST_SKIP() << "the binary cannot be run as another user";
+    ExpectOneErrorLine(Run, "cannot write " + At("target") + ": Permission denied", Join(Args));
+    EXPECT_EQ(ReadFile(At("target")), Old);
+    EXPECT_EQ(Names(Directory), std::vector<std::string>{"target"});
+  }
+}
+
 // The same for the variables of a plain folder (a limit of 5 bytes, below every value
 // written): the message gives the system's reason, and the folder is left as it was.
 TEST_F(HostileIoTest, AFailedVariableWriteKeepsTheOldFiles) {

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -57,6 +58,9 @@ ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup
       if (setrlimit(RLIMIT_FSIZE, &Limit) != 0) _exit(126);
     }
     for (const std::string& Variable : Setup.Environment) putenv(const_cast<char*>(Variable.c_str()));
+    if (Setup.AsOtherUser && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(126);
+    }
     execv(Pointers[0], Pointers.data());
     _exit(127);
   }

@@ -75,6 +75,7 @@ struct ToolSetup {
   bool DefaultSigpipe = false;           // SIGPIPE as a shell leaves it, not ignored
   long FileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
   std::vector<std::string> Environment;  // NAME=VALUE, added
+  bool AsOtherUser = false;              // under root, run as nobody (65534)
 };
 ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup);
 

@@ -229,6 +229,9 @@ bool ReplaceFile(const std::string& Path, std::string_view Data, std::string& Er
       if (!Out.Close()) return Failure(errno);
       return true;
     }
+    // The rename needs only the folder to be writable: a file its user may not write
+    // (read-only, or another user's) is refused as writing it in place would be.
+    if (faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0) return Failure(errno);
     const std::unique_ptr<char, decltype(&std::free)> Real(realpath(Path.c_str(), nullptr), &std::free);
     if (Real == nullptr) return Failure(errno);
     Target = Real.get();

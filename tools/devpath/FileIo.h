@@ -69,7 +69,8 @@ const FileSystemCheck& SystemFileSystems();
 // they end at is the one written:
 // - a regular file (or none yet) gets a temporary file in its folder, written, flushed
 //   to disk and renamed over it; on any failure the old file stays byte for byte and the
-//   temporary file is removed. A replaced file keeps its permission bits.
+//   temporary file is removed. A replaced file keeps its permission bits; one that
+//   the user may not write is refused, although the rename alone would not need it.
 // - anything else that exists and is not a directory (a device, a FIFO) is written in place.
 // A target on efivarfs, checked on the resolved target and again on the open file, is
 // refused. False with one line "cannot write PATH: reason" (or the refusal) in Error.
