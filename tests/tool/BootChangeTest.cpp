@@ -2,7 +2,8 @@
 // run in this process on a plain folder and on a stand-in for efivarfs: the system-call
 // table of the variable store is replaced by one that reports efivarfs' magic number,
 // keeps an immutable flag per file, refuses to write or remove an immutable file, takes
-// one write() per open file only, and fails a chosen file's write or removal.
+// one write() per open file only, as the whole variable, and fails a chosen file's write
+// or removal.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <unistd.h>
@@ -72,7 +73,10 @@ ssize_t FakeWrite(int File, const void* Data, size_t Size) {
     return -1;
   }
   Fake->Log.push_back("write " + Name + " " + std::to_string(Size));
-  return ::write(File, Data, Size);
+  // efivarfs takes the write as the whole variable: a shorter one leaves nothing behind.
+  const ssize_t Written = ::write(File, Data, Size);
+  if (Written >= 0 && ::ftruncate(File, Written) != 0) return -1;
+  return Written;
 }
 int FakeClose(int File) {
   Fake->Open.erase(File);
@@ -377,6 +381,7 @@ TEST_F(BootChangeTest, EfivarfsOneWriteEachAndTheImmutableFlag) {
   Ok({"delete", "0"}, true);
   EXPECT_EQ(State.Log, (std::vector<std::string>{"write BootOrder 6", "clear immutable Boot0000", "unlink Boot0000"}));
   EXPECT_FALSE(Exists("Boot0000"));
+  EXPECT_EQ(Raw("BootOrder"), std::string("\x07\0\0\0\x01\0", 6));
   EXPECT_EQ(State.Immutable, (std::set<std::string>{"Timeout"}));
 
   State.Log.clear();
@@ -568,6 +573,7 @@ TEST_F(BootChangeTest, TheBinaryOnAPreloadedEfivarfs) {
   EXPECT_EQ(Run.Status, 0) << Run.Err;
   EXPECT_EQ(Calls(), "clear immutable BootOrder\nwrite BootOrder 6\nclear immutable Boot0000\nunlink Boot0000\n");
   EXPECT_FALSE(Exists("Boot0000"));
+  EXPECT_EQ(Raw("BootOrder"), std::string("\x07\0\0\0\x01\0", 6));
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //   - opening an immutable file for writing, or removing it, fails with EPERM;
 //   - a second write() on one open file fails with EINVAL (efivarfs takes a variable
 //     from one write);
-//   - a write() to the variable named by DEVPATH_TEST_FAIL_WRITE fails with ENOSPC.
+//   - a write() to the variable named by DEVPATH_TEST_FAIL_WRITE fails with ENOSPC;
+//   - a write() is the whole variable: the file is cut to what it wrote.
 // Each call appends a line to the file DEVPATH_TEST_EFIVARFS_LOG.
 #include <dlfcn.h>
 #include <errno.h>
@@ -141,7 +142,10 @@ ssize_t write(int Fd, const void* Data, size_t Size) {
     return -1;
   }
   Log("write " + Name + " " + std::to_string(Size));
-  return Real(Fd, Data, Size);
+  // efivarfs takes the write as the whole variable: a shorter one leaves nothing behind.
+  const ssize_t Written = Real(Fd, Data, Size);
+  if (Written >= 0 && ftruncate(Fd, Written) != 0) return -1;
+  return Written;
 }
 
 int ioctl(int Fd, unsigned long Request, ...) {
