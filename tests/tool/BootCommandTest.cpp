@@ -303,6 +303,7 @@ TEST_F(BootCommandTest, DamagedPathsKeepTheirEntry) {
                          Error + "\"}"),
             std::string::npos)
       << Run.Out;
+  EXPECT_NE(Run.Out.find("\"warnings\": [\"Boot0003: " + Warning + "\"],"), std::string::npos) << Run.Out;
 
   const std::string File = (Vars / (std::string("Boot0002-") + Guid)).string();
   Run = RunTool({"boot", "show", File});

@@ -204,7 +204,16 @@ std::string BootListJson(const BootList& List) {
     return Text + "]";
   };
   Out += "  \"errors\": " + Strings(Errors) + ",\n";
-  Out += "  \"warnings\": " + Strings(List.Warnings);
+  // The warnings of standard error: the list's, then each entry's under its name.
+  std::vector<std::string> Warnings = List.Warnings;
+  auto EntryWarnings = [&](const std::vector<BootEntry>& Entries) {
+    for (const BootEntry& Entry : Entries) {
+      for (const std::string& Warning : Entry.Decoded.Warnings) Warnings.push_back(Entry.Name + ": " + Warning);
+    }
+  };
+  EntryWarnings(List.Entries);
+  for (const OptionGroup& Group : List.Groups) EntryWarnings(Group.Entries);
+  Out += "  \"warnings\": " + Strings(Warnings);
   if ((List.Kinds & ListBoot) != 0) Out += ",\n  \"entries\": " + EntriesJson(List.Entries, true);
   for (const OptionGroup& Group : List.Groups) {
     std::string Key = Group.Prefix;
