@@ -253,26 +253,30 @@ TEST_F(HostileIoTest, AClosedPipeNeverEndsWithSuccess) {
 // permission bits, and no temporary file beside it.
 TEST_F(HostileIoTest, AFailedOutputKeepsTheOldFile) {
   const std::string Old = "the old file's bytes";
-  const std::vector<std::string> Rows[] = {
-      {"encode", "--output", At("target"), "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)"},
-      {"boot", "make", "--description", "Linux", "--path", "PciRoot(0x0)/Pci(0x1F,0x2)", "--output", At("target")},
-  };
-  for (const std::vector<std::string>& Args : Rows) {
-    WriteFile(At("target"), Old);
-    fs::permissions(At("target"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    ToolSetup Setup;
-    Setup.FileSizeLimit = 8;
-    const ToolRun Run = RunToolWith(Args, Setup);
-    ExpectOneErrorLine(Run, "cannot write " + At("target") + ": File too large", Join(Args));
-    EXPECT_EQ(ReadFile(At("target")), Old);
-    EXPECT_EQ(Names(Directory), std::vector<std::string>{"target"});
-    // Without the limit the same command replaces the file and keeps its bits.
-    const ToolRun Again = RunTool(Args);
-    EXPECT_EQ(Again.Status, 0) << Again.Err;
-    EXPECT_NE(ReadFile(At("target")), Old);
-    EXPECT_EQ(fs::status(At("target")).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(Names(Directory), std::vector<std::string>{"target"});
+  // A name of the longest a file may have, too, whose temporary file must still fit.
+  for (const std::string& Name : {std::string("target"), std::string(255, 't')}) {
+    const std::vector<std::string> Rows[] = {
+        {"encode", "--output", At(Name), "PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)"},
+        {"boot", "make", "--description", "Linux", "--path", "PciRoot(0x0)/Pci(0x1F,0x2)", "--output", At(Name)},
+    };
+    for (const std::vector<std::string>& Args : Rows) {
+      WriteFile(At(Name), Old);
+      fs::permissions(At(Name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      ToolSetup Setup;
+      Setup.FileSizeLimit = 8;
+      const ToolRun Run = RunToolWith(Args, Setup);
+      ExpectOneErrorLine(Run, "cannot write " + At(Name) + ": File too large", Join(Args));
+      EXPECT_EQ(ReadFile(At(Name)), Old);
+      EXPECT_EQ(Names(Directory), std::vector<std::string>{Name});
+      // Without the limit the same command replaces the file and keeps its bits.
+      const ToolRun Again = RunTool(Args);
+      EXPECT_EQ(Again.Status, 0) << Again.Err;
+      EXPECT_NE(ReadFile(At(Name)), Old);
+      EXPECT_EQ(fs::status(At(Name)).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      EXPECT_EQ(Names(Directory), std::vector<std::string>{Name});
+    }
+    fs::remove(At(Name));
   }
 }
 

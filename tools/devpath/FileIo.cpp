@@ -246,10 +246,12 @@ bool ReplaceFile(const std::string& Path, std::string_view Data, std::string& Er
   }
 
   // The temporary file: hidden, in the target's folder so that rename replaces in one step.
+  // Its name keeps at most the first 200 bytes of the target's, so that a target whose
+  // name is near the 255-byte limit still gets one.
   std::string Temporary;
   Descriptor Out;
   for (unsigned Attempt = 0; Out.Fd < 0; ++Attempt) {
-    Temporary = Directory + "/." + BaseName(Target) + ".devpath-" + std::to_string(getpid()) + "-" +
+    Temporary = Directory + "/." + BaseName(Target).substr(0, 200) + ".devpath-" + std::to_string(getpid()) + "-" +
                 std::to_string(Attempt);
     Out.Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (Out.Fd < 0 && (errno != EEXIST || Attempt == 100)) return Failure(errno);
