@@ -146,6 +146,16 @@ TEST_F(PartitionTableTest, DisksWith4096ByteSectors) {
   for (const auto& [Number, Text] : MbrLooped.Nodes) EXPECT_EQ(Node(Mbr, Number, 4096), Text);
 }
 
+// Flips every bit of the byte at Offset, so that it differs whatever it held (a CRC32
+// byte of a table with random GUIDs may hold any value, a fixed one among them).
+void Damage(const std::string& Path, long Offset) {
+  std::fstream File(Path, std::ios::in | std::ios::out | std::ios::binary);
+  File.seekg(Offset);
+  const int Byte = File.get();
+  File.seekp(Offset);
+  File.put(static_cast<char>(~Byte));
+}
+
 TEST_F(PartitionTableTest, BackupHeaderAndErrors) {
   const std::string Gpt = Image("gpt.img", 64, GptScript);
   const std::string Good = Node(Gpt, 2);
@@ -154,11 +164,7 @@ TEST_F(PartitionTableTest, BackupHeaderAndErrors) {
   for (const long Offset : {512L + 16, 1024L + 40}) {
     const std::string Copy = (Folder / "damaged.img").string();
     fs::copy_file(Gpt, Copy, fs::copy_options::overwrite_existing);
-    {
-      std::fstream File(Copy, std::ios::in | std::ios::out | std::ios::binary);
-      File.seekp(Offset);
-      File.put('\x5a');
-    }
+    Damage(Copy, Offset);
     const std::string Read = Node(Copy, 2);
     EXPECT_EQ(Read.substr(0, Good.size()), Good) << Offset;
     EXPECT_NE(Read.find(" warning: the GPT "), std::string::npos) << Read;
@@ -186,13 +192,8 @@ TEST_F(PartitionTableTest, BackupHeaderAndErrors) {
   // Both headers damaged: no valid table.
   const std::string Broken = (Folder / "broken.img").string();
   fs::copy_file(Gpt, Broken);
-  {
-    std::fstream File(Broken, std::ios::in | std::ios::out | std::ios::binary);
-    File.seekp(512 + 16);
-    File.put('\x5a');
-    File.seekp(64L * 1024 * 1024 - 512 + 16);
-    File.put('\x5a');
-  }
+  Damage(Broken, 512 + 16);
+  Damage(Broken, 64L * 1024 * 1024 - 512 + 16);
   EXPECT_EQ(Node(Broken, 1), "error: " + Broken +
                                  ": no valid GPT (512-byte sectors): the GPT header at LBA 1 fails "
                                  "its CRC32; backup: the GPT header at LBA 131071 fails its CRC32");
