@@ -113,6 +113,28 @@ TEST(EncodeWarningTest, LossyTextsWarnAndStrictRefusesThem) {
   }
 }
 
+// A node is built again to check its numbers only from its first 16 parameters, which
+// no parser but those of lists reads past: a text of many parameters costs a few
+// parses, not one per parameter.
+TEST(EncodeWarningTest, NumbersAreCheckedInTheFirstSixteenParameters) {
+  std::string Text = "Acpi(PNP0A03,0";
+  std::string Warned;
+  for (int Number = 3; Number <= 40; ++Number) {
+    Text += ",7";
+    if (Number <= 16) {
+      Warned += "devpath: warning: node 1 (Acpi): parameter " + std::to_string(Number) +
+                " \"7\" is not read (the node reads back as \"PciRoot(0x0)\")\n";
+    }
+  }
+  const ToolRun Run = RunTool({"encode", Text + ")"});
+  EXPECT_EQ(Run.Status, 0);
+  EXPECT_EQ(Run.Err, Warned);
+  // A list past 16 entries, read back whole, is silent.
+  std::string Entries = "1.2.3.4";
+  for (int Entry = 2; Entry <= 20; ++Entry) Entries += ",10.0.0." + std::to_string(Entry);
+  EXPECT_EQ(RunTool({"encode", "--strict", "Dns(" + Entries + ")"}).Err, "");
+}
+
 TEST(EncodeWarningTest, StrictWritesNoFile) {
   const std::string File = ::testing::TempDir() + "devpath-strict-" + std::to_string(getpid()) + ".bin";
   WriteFile(File, "previous");

@@ -1,5 +1,6 @@
 #include "tools/devpath/ParameterCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -206,6 +207,45 @@ NumberFate FateOfNumber(std::u16string_view Written, std::u16string_view Paramet
   return NumberFate::Kept;
 }
 
+// The probes build a node again from at most this many parameters, which no parser but
+// those of lists (Dns, AcpiAdr) reads past, so that a text of many parameters does not
+// cost a parse of all of it for each one.
+constexpr size_t ProbedParameters = 16;
+
+// The parameter text the probes change: Written itself, or its first ProbedParameters
+// parameters when those alone give the same node; nullopt when they do not (a list).
+// Asked once, on the first probe.
+class ProbeBase {
+ public:
+  ProbeBase(std::u16string_view Written, const std::vector<std::u16string_view>& Parameters,
+            const SameNodeFrom& SameNode)
+      : Written(Written), Parameters(Parameters), SameNode(SameNode) {}
+
+  // The fate of the number Value written as parameter Index; Kept where no probe runs.
+  NumberFate Fate(size_t Index, uint64_t Value) {
+    if (Index >= ProbedParameters) return NumberFate::Kept;
+    if (!Asked) {
+      Asked = true;
+      if (Parameters.size() > ProbedParameters) {
+        const std::u16string_view Last = Parameters[ProbedParameters - 1];
+        const std::u16string_view Head =
+            Written.substr(0, static_cast<size_t>(Last.data() + Last.size() - Written.data()));
+        Base = SameNode(Head) ? std::optional<std::u16string_view>(Head) : std::nullopt;
+      } else {
+        Base = Written;
+      }
+    }
+    return Base ? FateOfNumber(*Base, Parameters[Index], Value, SameNode) : NumberFate::Kept;
+  }
+
+ private:
+  std::u16string_view Written;
+  const std::vector<std::u16string_view>& Parameters;
+  const SameNodeFrom& SameNode;
+  bool Asked = false;
+  std::optional<std::u16string_view> Base;
+};
+
 std::string Shown(std::u16string_view Text) {
   if (Text.size() <= QuotedLimit) return Quoted(Text);
   return Quoted(Text.substr(0, QuotedLimit)) + "...";
@@ -217,6 +257,7 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
                        std::vector<std::string>& Notes) {
   const std::vector<std::u16string_view> Mine = SplitParameters(Written);
   const std::vector<std::u16string_view> Back = SplitParameters(ReadBack);
+  ProbeBase Probes(Written, Mine, SameNode);
   for (size_t Index = 0; Index < Mine.size(); ++Index) {
     const std::u16string_view Parameter = Mine[Index];
     if (Parameter.empty()) continue;  // left to its default
@@ -235,7 +276,7 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
     const std::string AsRead = " (reads back as " + Shown(Returned) + ")";
     if (const std::optional<uint64_t> Number = NumberValue(Parameter); Number && IsWord(Returned)) {
       // A word's number, such as 0 for Primary, unless the field lost it.
-      switch (FateOfNumber(Written, Parameter, *Number, SameNode)) {
+      switch (Probes.Fate(Index, *Number)) {
         case NumberFate::Kept:
           break;
         case NumberFate::NotRead:
@@ -266,10 +307,11 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
 void CheckNumbers(std::u16string_view Written, std::u16string_view NodeText, const SameNodeFrom& SameNode,
                   std::vector<std::string>& Notes) {
   const std::vector<std::u16string_view> Mine = SplitParameters(Written);
-  for (size_t Index = 0; Index < Mine.size(); ++Index) {
+  ProbeBase Probes(Written, Mine, SameNode);
+  for (size_t Index = 0; Index < std::min(Mine.size(), ProbedParameters); ++Index) {
     const std::optional<uint64_t> Number = NumberValue(Mine[Index]);
     if (!Number) continue;
-    const NumberFate Fate = FateOfNumber(Written, Mine[Index], *Number, SameNode);
+    const NumberFate Fate = Probes.Fate(Index, *Number);
     if (Fate == NumberFate::Kept) continue;
     Notes.push_back("parameter " + std::to_string(Index + 1) + " " + Shown(Mine[Index]) +
                     (Fate == NumberFate::NotRead ? " is not read" : " does not fit its field") +

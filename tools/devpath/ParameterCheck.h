@@ -26,8 +26,8 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
                        std::vector<std::string>& Notes);
 
 // For a node that reads back under another keyword, NodeText: each number among the
-// Written parameters gets a note when SameNode shows that its field does not read it
-// or does not hold all of its bits.
+// first 16 Written parameters gets a note when SameNode shows that its field does not
+// read it or does not hold all of its bits.
 void CheckNumbers(std::u16string_view Written, std::u16string_view NodeText, const SameNodeFrom& SameNode,
                   std::vector<std::string>& Notes);
 
