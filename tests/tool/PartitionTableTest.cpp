@@ -202,6 +202,19 @@ TEST_F(PartitionTableTest, BackupHeaderAndErrors) {
   const std::string Blank = (Folder / "blank.img").string();
   ASSERT_TRUE(Shell("truncate -s 1M " + Blank));
   EXPECT_EQ(Node(Blank, 1), "error: " + Blank + ": no partition table: the first sector has no MBR signature (55 AA)");
+  // A file system's boot sector (a partition given for its disk): 55 AA, and code where
+  // the entries would be.
+  const std::string BootSector = (Folder / "boot-sector.img").string();
+  fs::copy_file(Blank, BootSector);
+  {
+    std::fstream File(BootSector, std::ios::in | std::ios::out | std::ios::binary);
+    File.seekp(446);
+    File << "Remove disks or other media.\xff\r\nDisk error\xff\r\nPress any key to res\x55\xaa";
+  }
+  EXPECT_EQ(Node(BootSector, 1), "error: " + BootSector +
+                                     ": no valid MBR: partition 1 (LBA 1936421737, 544370464 sectors) does not lie on "
+                                     "the disk of 2048 512-byte sectors (a partition or a file system rather than a "
+                                     "disk?)");
   EXPECT_EQ(Node((Folder / "none.img").string(), 1).rfind("error: cannot open ", 0), 0u);
   EXPECT_EQ(Node(Folder.string(), 1), "error: " + Folder.string() + " is neither a block device nor a disk image file");
 }

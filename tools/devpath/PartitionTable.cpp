@@ -165,6 +165,17 @@ bool ParsePartitionTable(const DiskReader& Disk, uint32_t SectorSize, PartitionT
     return false;
   }
   Table.MbrSignature = Le32(Mbr.data() + MbrSignatureOffset);
+  // A partition lies on the disk after the MBR. A boot sector of a file system (a
+  // partition given for its disk, a disk formatted without a table) also ends with
+  // 55 AA, with code where the entries would be: its "partitions" fall off the disk.
+  const uint64_t DiskSectors = Disk.Size / SectorSize;
+  auto OnDisk = [&](const Partition& Part) {
+    if (Part.FirstLba != 0 && Part.Blocks != 0 && Part.FirstLba + Part.Blocks <= DiskSectors) return true;
+    Error = "no valid MBR: partition " + std::to_string(Part.Number) + " (LBA " + std::to_string(Part.FirstLba) + ", " +
+            std::to_string(Part.Blocks) + " sectors) does not lie on the disk of " + std::to_string(DiskSectors) + " " +
+            std::to_string(SectorSize) + "-byte sectors (a partition or a file system rather than a disk?)";
+    return false;
+  };
   for (uint32_t Index = 0; Index < 4; ++Index) {
     const uint8_t* Entry = Entries + Index * MbrEntrySize;
     if (Entry[4] == 0) continue;
@@ -172,6 +183,7 @@ bool ParsePartitionTable(const DiskReader& Disk, uint32_t SectorSize, PartitionT
     Part.Number = Index + 1;
     Part.FirstLba = Le32(Entry + 8);
     Part.Blocks = Le32(Entry + 12);
+    if (!OnDisk(Part)) return false;
     Table.Partitions.push_back(Part);
     if (!IsExtended(Entry[4])) continue;
     // The logical partitions: a chain of extended boot records, each holding one
@@ -194,6 +206,7 @@ bool ParsePartitionTable(const DiskReader& Disk, uint32_t SectorSize, PartitionT
         LogicalPart.Number = Logical;
         LogicalPart.FirstLba = Record + Le32(First + 8);
         LogicalPart.Blocks = Le32(First + 12);
+        if (!OnDisk(LogicalPart)) return false;
         Table.Partitions.push_back(LogicalPart);
       }
       if (Next[4] == 0 || Le32(Next + 8) == 0) break;

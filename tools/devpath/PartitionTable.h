@@ -1,7 +1,7 @@
 // The partition table of a disk or disk image, as far as the HD() node of a boot entry
 // needs it: GPT (header at LBA 1, its CRC32 and the entry array's checked, the backup
 // header at the last LBA when the primary is bad) or MBR (four primary entries and the
-// logical partitions of an extended one, numbered from 5).
+// logical partitions of an extended one, numbered from 5, each lying on the disk).
 #pragma once
 
 #include <cstdint>
