@@ -249,8 +249,8 @@ TEST_F(HostileIoTest, AClosedPipeNeverEndsWithSuccess) {
 }
 
 // A failed write of an --output file (here a file size limit of 8 bytes, with SIGXFSZ
-// ignored as a shell may leave it) leaves the old file byte for byte, with its
-// permission bits, and no temporary file beside it.
+// at its default, as a shell's ulimit leaves it, and ignored) is reported and leaves
+// the old file byte for byte, with its permission bits, and no temporary file beside it.
 TEST_F(HostileIoTest, AFailedOutputKeepsTheOldFile) {
   const std::string Old = "the old file's bytes";
   // A name of the longest a file may have, too, whose temporary file must still fit.
@@ -262,12 +262,15 @@ TEST_F(HostileIoTest, AFailedOutputKeepsTheOldFile) {
     for (const std::vector<std::string>& Args : Rows) {
       WriteFile(At(Name), Old);
       fs::permissions(At(Name), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-      ToolSetup Setup;
-      Setup.FileSizeLimit = 8;
-      const ToolRun Run = RunToolWith(Args, Setup);
-      ExpectOneErrorLine(Run, "cannot write " + At(Name) + ": File too large", Join(Args));
-      EXPECT_EQ(ReadFile(At(Name)), Old);
-      EXPECT_EQ(Names(Directory), std::vector<std::string>{Name});
+      for (const bool Ignore : {false, true}) {
+        ToolSetup Setup;
+        Setup.FileSizeLimit = 8;
+        Setup.IgnoreSigxfsz = Ignore;
+        const ToolRun Run = RunToolWith(Args, Setup);
+        ExpectOneErrorLine(Run, "cannot write " + At(Name) + ": File too large", Join(Args));
+        EXPECT_EQ(ReadFile(At(Name)), Old);
+        EXPECT_EQ(Names(Directory), std::vector<std::string>{Name});
+      }
       // Without the limit the same command replaces the file and keeps its bits.
       const ToolRun Again = RunTool(Args);
       EXPECT_EQ(Again.Status, 0) << Again.Err;
@@ -322,11 +325,15 @@ TEST_F(HostileIoTest, AFailedVariableWriteKeepsTheOldFiles) {
     std::vector<std::string> Args = {"boot"};
     Args.insert(Args.end(), Command.begin(), Command.end());
     Args.insert(Args.end(), {"--efivars", Efivars.string()});
-    ToolSetup Setup;
-    Setup.FileSizeLimit = 5;
-    ExpectOneErrorLine(RunToolWith(Args, Setup),
-                       Name + ": cannot write " + (Efivars / Variable(Name)).string() + ": File too large", Join(Args));
-    EXPECT_EQ(Names(Efivars), Before) << Join(Args);
+    for (const bool Ignore : {false, true}) {
+      ToolSetup Setup;
+      Setup.FileSizeLimit = 5;
+      Setup.IgnoreSigxfsz = Ignore;
+      ExpectOneErrorLine(RunToolWith(Args, Setup),
+                         Name + ": cannot write " + (Efivars / Variable(Name)).string() + ": File too large",
+                         Join(Args));
+      EXPECT_EQ(Names(Efivars), Before) << Join(Args);
+    }
   }
   EXPECT_EQ(ReadFile(Efivars / Variable("Boot0001")), Raw(GoodVariableHex));
   EXPECT_EQ(ReadFile(Efivars / Variable("BootOrder")), Raw("07000000 0100"));

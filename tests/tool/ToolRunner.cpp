@@ -53,7 +53,7 @@ ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup
     if (Setup.CloseOutput) close(1);
     if (Setup.DefaultSigpipe) signal(SIGPIPE, SIG_DFL);
     if (Setup.FileSizeLimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, Setup.IgnoreSigxfsz ? SIG_IGN : SIG_DFL);
       const rlimit Limit{static_cast<rlim_t>(Setup.FileSizeLimit), static_cast<rlim_t>(Setup.FileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &Limit) != 0) _exit(126);
     }

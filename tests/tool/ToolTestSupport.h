@@ -73,7 +73,8 @@ struct ToolSetup {
   bool CloseOutput = false;              // standard output closed
   bool CloseOutputPipe = false;          // standard output a pipe whose reader has gone
   bool DefaultSigpipe = false;           // SIGPIPE as a shell leaves it, not ignored
-  long FileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+  long FileSizeLimit = -1;               // RLIMIT_FSIZE in bytes
+  bool IgnoreSigxfsz = false;            // SIGXFSZ ignored, as a parent may leave it
   std::vector<std::string> Environment;  // NAME=VALUE, added
   bool AsOtherUser = false;              // under root, run as nobody (65534)
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -395,6 +396,9 @@ int Run(const std::vector<std::string>& Args) {
 
 int main(int argc, char** argv) {
   HoldStandardDescriptors();
+  // Under a file size limit a write then fails with EFBIG, which is reported and leaves
+  // no temporary file, instead of the tool ending by SIGXFSZ part way through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   // Every byte goes out through these, which keep the first failure's reason; nothing
   // is written behind their back, and the exit status says whether all of it went out.
