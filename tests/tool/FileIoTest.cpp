@@ -13,6 +13,7 @@
 #include "ToolTestSupport.h"
 #include "platform/host/SimBootServices.h"
 #include "tools/devpath/FileIo.h"
+#include "tools/devpath/LoadOption.h"
 
 namespace devpath_test {
 namespace {
@@ -240,6 +241,52 @@ TEST_F(FailingPoolTest, EncodeNeverGivesOtherBytes) {
     } else {
       ++Failures;
       EXPECT_NE(Result.Error.find("ran out of pool memory"), std::string::npos) << K << ": " << Result.Error;
+    }
+    EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
+  }
+  EXPECT_GT(Failures, 0u);
+}
+
+// A load option (boot list, show, set and the change reports read it so) whose path
+// formatter fails is a damaged option whose message names that path, never whole with
+// a cut text; its other paths read as they do.
+TEST_F(FailingPoolTest, LoadOptionNeverGivesACutText) {
+  devpath::Bytes Option;
+  std::string Error;
+  ASSERT_TRUE(devpath::MakeLoadOption(u"Linux",
+                                      {Ucs2("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/\\EFI\\BOOT\\BOOTX64.EFI"),
+                                       Ucs2("Uri(http://a/b)")},
+                                      {}, true, Option, Error))
+      << Error;
+  SimBootServicesInstall();
+  const devpath::DecodedLoadOption Reference = devpath::DecodeLoadOption(Option, false, true);
+  ASSERT_TRUE(Reference.Ok) << Reference.Error;
+  const size_t Allocations = SimPoolAllocationCount();
+  SimBootServicesInstall();
+  size_t Failures = 0;
+  for (size_t K = 1; K <= Allocations + 2; ++K) {
+    SimPoolFailAllocation(K);
+    const devpath::DecodedLoadOption Result = devpath::DecodeLoadOption(Option, false, true);
+    SimPoolFailAllocation(0);
+    if (Result.Ok) {
+      EXPECT_EQ(Result.PathTexts, Reference.PathTexts) << "allocation " << K;
+    } else {
+      ++Failures;
+      EXPECT_TRUE(Result.Damaged) << "allocation " << K;
+      EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
+      // The path the message names ends with the marker; the others read as they do.
+      ASSERT_EQ(Result.PathTexts.size(), Reference.PathTexts.size()) << "allocation " << K;
+      const size_t Named = Result.Error.rfind("device path 1: ", 0) == 0 ? 0 : 1;
+      const std::u16string Marker(devpath::DamageMarker);
+      for (size_t Index = 0; Index < Result.PathTexts.size(); ++Index) {
+        const std::u16string& Text = Result.PathTexts[Index];
+        if (Index == Named) {
+          EXPECT_TRUE(Text.size() >= Marker.size() && Text.substr(Text.size() - Marker.size()) == Marker)
+              << "allocation " << K << ": " << Utf8(Text);
+        } else {
+          EXPECT_EQ(Text, Reference.PathTexts[Index]) << "allocation " << K;
+        }
+      }
     }
     EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
   }

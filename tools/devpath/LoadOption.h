@@ -52,7 +52,8 @@ struct DecodedLoadOption {
   // Not Ok, but every field was read and only a device path is damaged: Option is whole
   // but for the paths after the damaged one, and the damaged path (the last of Paths
   // and PathTexts) runs to the end of the list, its text written up to the damage and
-  // followed by DamageMarker.
+  // followed by DamageMarker. A path whose formatter ran out of pool memory keeps its
+  // place, its text ending with DamageMarker, and the paths after it are read too.
   bool Damaged = false;
   // Not Ok: Attributes and FilePathListLength were read, and Description as far as it
   // goes (to its NUL, or to the end of the data when it has none).
