@@ -440,6 +440,24 @@ TEST_F(HostileIoTest, MessagesStayBounded) {
   EXPECT_LT(Batch.Out.size(), 300u);
 }
 
+// A path whose every node warns (empty nodes, early EFI end nodes) gets its first 100
+// warnings and one line counting the others, not a line per node.
+TEST_F(HostileIoTest, WarningsOfOnePathAreBounded) {
+  std::string Legacy;
+  for (int Index = 0; Index < 1000; ++Index) Legacy += Raw("ff010400");
+  WriteFile(At("legacy.bin"), Legacy + Raw("7fff0400"));
+  const std::pair<ToolRun, std::string> Rows[] = {
+      {RunTool({"encode", "-"}, std::string(1000, '/') + "\n"), "line 1: warning: 901 more warnings"},
+      {RunTool({"decode", "--input", At("legacy.bin")}), "warning: 900 more warnings"},
+  };
+  for (const auto& [Run, Last] : Rows) {
+    EXPECT_EQ(Run.Status, 0) << Run.Err.substr(0, 300);
+    EXPECT_EQ(LineCount(Run.Err), 101u);
+    const size_t LastLine = Run.Err.rfind('\n', Run.Err.size() - 2) + 1;
+    EXPECT_EQ(Run.Err.substr(LastLine), "devpath: " + Last + " of this path not shown\n");
+  }
+}
+
 // A line over its cap is answered as soon as the cap is passed, not at a line end that
 // may never come (standard input from /dev/zero); the rest of it is dropped and the
 // next line answered as usual.

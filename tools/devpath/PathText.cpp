@@ -52,6 +52,15 @@ std::u16string_view CutForMessage(std::u16string_view Text, std::string& Mark) {
 
 void AppendBytes(Bytes& Out, const uint8_t* Data, size_t Size) { Out.insert(Out.end(), Data, Data + Size); }
 
+// Warnings kept for one path: a path of a million nodes may warn of every one, and the
+// messages would take far more memory and time than the path. Those past the limit
+// are counted in one last line instead.
+constexpr size_t MaxWarnings = 100;
+
+void AddNotKept(std::vector<std::string>& Warnings, size_t NotKept) {
+  if (NotKept != 0) Warnings.push_back(std::to_string(NotKept) + " more warnings of this path not shown");
+}
+
 bool EqualsIgnoringCase(std::u16string_view A, std::u16string_view B) {
   if (A.size() != B.size()) return false;
   auto Lower = [](char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C; };
@@ -261,8 +270,13 @@ EncodeResult EncodePath(std::u16string_view Text) {
   size_t NodeNumber = 0;
   size_t FilePathRun = 0;  // file path nodes in a row, joined by '/'
   std::vector<std::string> Notes;
+  size_t NotKept = 0;
   auto Warn = [&](size_t Number, std::u16string_view Keyword) {
     for (const std::string& Note : Notes) {
+      if (Result.Warnings.size() == MaxWarnings) {
+        ++NotKept;
+        continue;
+      }
       Result.Warnings.push_back("node " + std::to_string(Number) + " (" +
                                 (Keyword.empty() ? std::string("file path") : Ucs2ToUtf8(Keyword)) + "): " + Note);
     }
@@ -350,6 +364,7 @@ EncodeResult EncodePath(std::u16string_view Text) {
     }
   }
   AppendBytes(Out, EndNode, sizeof(EndNode));
+  AddNotKept(Result.Warnings, NotKept);
   Result.Ok = true;
   return Result;
 }
@@ -359,8 +374,10 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
   std::u16string& Out = Result.Text;
   bool AfterNode = false;  // a '/' goes before the next node
   size_t Offset = 0;
+  size_t NotKept = 0;  // warnings past MaxWarnings
   auto Damaged = [&](std::string Message) {
     Result.Error = std::move(Message);
+    AddNotKept(Result.Warnings, NotKept);
     if (AfterNode) Out.push_back(u'/');
     Out += DamageMarker;
     return Result;
@@ -385,7 +402,9 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
     const bool Legacy = Node->Type == LegacyEndType && (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ||
                                                         Node->SubType == END_INSTANCE_DEVICE_PATH_SUBTYPE);
     const bool EndType = Node->Type == END_DEVICE_PATH_TYPE || Legacy;
-    if (Legacy) {
+    if (Legacy && Result.Warnings.size() == MaxWarnings) {
+      ++NotKept;
+    } else if (Legacy) {
       Result.Warnings.push_back(
           Where + ": type 0xFF is the end node of early EFI, read as type 0x7F (" +
           (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ? "end of the path" : "end of an instance") + ")");
@@ -399,6 +418,7 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
         return Damaged("data after the end node: " + Counted(Extra, "byte", "bytes") + " from offset " +
                        std::to_string(Base + Offset + Length));
       }
+      AddNotKept(Result.Warnings, NotKept);
       Result.Ok = true;
       return Result;
     }

@@ -32,7 +32,8 @@ struct EncodeResult {
   Bytes Path;         // the binary path, end node included, when Ok
   std::string Error;  // one line, naming the column (from 1) where it helps
   // Nodes whose text does not carry what was written, each "node N (KEYWORD): WHAT"
-  // (N counts node texts from 1; KEYWORD is "file path" for a file path node).
+  // (N counts node texts from 1; KEYWORD is "file path" for a file path node). At most
+  // 100, then one line "N more warnings of this path not shown".
   std::vector<std::string> Warnings;
 };
 
@@ -50,7 +51,7 @@ struct DecodeResult {
   // The path's text; when not Ok, the text of the nodes before the fault and DamageMarker.
   std::u16string Text;
   std::string Error;                  // one line, naming the byte offset of the node at fault
-  std::vector<std::string> Warnings;  // one line each: legacy end nodes
+  std::vector<std::string> Warnings;  // one line each: legacy end nodes (at most 100, then a count)
 };
 
 // Binary path to text. Each node goes to its NodeFormatterTable row, or is written in
