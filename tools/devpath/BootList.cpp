@@ -111,14 +111,16 @@ void ReadEntries(const std::string& Prefix, const std::string& OrderName, const 
     Options.erase(Found);
     Entries.push_back(std::move(Entry));
   };
-  std::vector<uint16_t> Listed;
+  // One flag per number, so that an order of half a million numbers (a 1 MiB variable)
+  // is not searched once per number.
+  std::vector<bool> Listed(0x10000, false);
   for (const uint16_t Number : Order.Numbers) {
     const std::string Name = Prefix + BootNumberText(Number);
-    if (std::find(Listed.begin(), Listed.end(), Number) != Listed.end()) {
+    if (Listed[Number]) {
       Warnings.push_back(OrderName + " names " + Name + " more than once (listed at its first place)");
       continue;
     }
-    Listed.push_back(Number);
+    Listed[Number] = true;
     if (Options.count(Name) == 0) {
       Warnings.push_back(OrderName + " names " + Name + ", which has no variable");
       continue;
