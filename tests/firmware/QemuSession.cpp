@@ -21,6 +21,18 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// In a forked child whose standard streams are in place: runs Argv, or says on stderr
+// that it cannot and which package cmake/install-deps.sh installs for it.
+[[noreturn]] void ExecTool(const std::vector<std::string>& Argv, const char* Package) {
+  std::vector<char*> Args;
+  for (const std::string& Arg : Argv) Args.push_back(const_cast<char*>(Arg.c_str()));
+  Args.push_back(nullptr);
+  execvp(Args[0], Args.data());
+  std::fprintf(stderr, "cannot run %s: %s (cmake/install-deps.sh installs %s)\n", Args[0], std::strerror(errno),
+               Package);
+  _exit(127);
+}
+
 // Runs a tool to its end; its output goes to Output. False when it cannot be started
 // or fails.
 bool RunTool(const std::vector<std::string>& Argv, std::string& Output) {
@@ -33,12 +45,7 @@ bool RunTool(const std::vector<std::string>& Argv, std::string& Output) {
     dup2(Pipe[1], 2);
     close(Pipe[0]);
     close(Pipe[1]);
-    std::vector<char*> Args;
-    for (const std::string& Arg : Argv) Args.push_back(const_cast<char*>(Arg.c_str()));
-    Args.push_back(nullptr);
-    execvp(Args[0], Args.data());
-    std::fprintf(stderr, "cannot run %s: %s (cmake/install-deps.sh installs it)\n", Args[0], std::strerror(errno));
-    _exit(127);
+    ExecTool(Argv, "it");
   }
   close(Pipe[1]);
   char Chunk[4096];
@@ -119,13 +126,7 @@ bool QemuSession::Start(const std::vector<DiskFile>& Files, bool TraceUart) {
     close(In[1]);
     close(Out[0]);
     close(Out[1]);
-    std::vector<char*> Args;
-    for (const std::string& Arg : Argv) Args.push_back(const_cast<char*>(Arg.c_str()));
-    Args.push_back(nullptr);
-    execvp(Args[0], Args.data());
-    std::fprintf(stderr, "cannot run %s: %s (cmake/install-deps.sh installs qemu-system-x86)\n", Args[0],
-                 std::strerror(errno));
-    _exit(127);
+    ExecTool(Argv, "qemu-system-x86");
   }
   close(In[0]);
   close(Out[1]);
