@@ -111,8 +111,8 @@ complete_line() {
   bash --norc --noprofile -c '
     completion=$1; shift
     source "$completion" || exit 3
-    spec=$(complete -p devpath 2> /dev/null) || { echo "no completion registered for devpath" >&2; exit 3; }
-    function=$(sed -n "s/.* -F \([^ ]*\) .*/\1/p" <<< "$spec")
+    registration=$(complete -p devpath 2> /dev/null) || { echo "no completion registered for devpath" >&2; exit 3; }
+    function=$(sed -n "s/.* -F \([^ ]*\) .*/\1/p" <<< "$registration")
     COMP_WORDS=("$@")
     COMP_CWORD=$(($# - 1))
     COMP_LINE="$*"
