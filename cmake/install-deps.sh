@@ -4,11 +4,13 @@
 set -euo pipefail
 # qemu, U-Boot, mtools and dosfstools: the firmware tests; dpkg-dev and file: the
 # package's dependencies (dpkg-shlibdeps); groff-base renders the manual in the tests;
-# lintian checks the package; libfmt-dev and valgrind: the benchmarks; fdisk: sfdisk
+# lintian checks the package; fakeroot lets the package test install it into its own
+# root without being root; libfmt-dev, valgrind and python3: the benchmarks and their
+# instruction-count script (python3 also runs tests/fuzz/make-seeds.py); fdisk: sfdisk
 # makes the partitioned disk images of the boot tool tests.
 packages=(cmake ninja-build clang lld g++ libgtest-dev libbenchmark-dev libclang-rt-14-dev
-          libfmt-dev valgrind qemu-system-x86 u-boot-qemu mtools dosfstools dpkg-dev file groff-base lintian
-          fdisk)
+          libfmt-dev valgrind python3 qemu-system-x86 u-boot-qemu mtools dosfstools dpkg-dev file groff-base
+          lintian fakeroot fdisk)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
