@@ -17,6 +17,12 @@ bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
 bool IsSurrogate(char32_t C) { return C >= 0xD800 && C <= 0xDFFF; }
 
+// Whether Text[At] is a high surrogate and Text[At + 1] the low one that completes it.
+bool PairStartsAt(std::u16string_view Text, size_t At) {
+  return At + 1 < Text.size() && Text[At] >= 0xD800 && Text[At] <= 0xDBFF && Text[At + 1] >= 0xDC00 &&
+         Text[At + 1] <= 0xDFFF;
+}
+
 // Decodes one UTF-8 character at Text[At], advancing At. False on a malformed sequence.
 bool NextUtf8(std::string_view Text, size_t& At, char32_t& Char) {
   const auto Lead = static_cast<uint8_t>(Text[At]);
@@ -105,7 +111,7 @@ std::string Ucs2ToUtf8(std::u16string_view Text) {
   Out.reserve(Text.size());
   for (size_t At = 0; At < Text.size(); ++At) {
     const char32_t Unit = Text[At];
-    if (Unit >= 0xD800 && Unit <= 0xDBFF && At + 1 < Text.size() && Text[At + 1] >= 0xDC00 && Text[At + 1] <= 0xDFFF) {
+    if (PairStartsAt(Text, At)) {
       AppendUtf8(Out, 0x10000 + ((Unit - 0xD800) << 10) + (Text[At + 1] - 0xDC00));
       ++At;
     } else {
@@ -181,9 +187,7 @@ std::string Counted(size_t Count, std::string_view One, std::string_view Many) {
 size_t ColumnOf(std::u16string_view Text, size_t Index) {
   size_t Column = 1;
   for (size_t At = 0; At < Index && At < Text.size(); ++At) {
-    const bool SecondOfPair =
-        At > 0 && Text[At] >= 0xDC00 && Text[At] <= 0xDFFF && Text[At - 1] >= 0xD800 && Text[At - 1] <= 0xDBFF;
-    if (!SecondOfPair) ++Column;
+    if (At == 0 || !PairStartsAt(Text, At - 1)) ++Column;
   }
   return Column;
 }
