@@ -31,14 +31,6 @@ std::u16string_view Trimmed(std::u16string_view Text) {
 
 char16_t Lower(char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C; }
 
-bool SameIgnoringCase(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t Index = 0; Index < A.size(); ++Index) {
-    if (Lower(A[Index]) != Lower(B[Index])) return false;
-  }
-  return true;
-}
-
 int DigitValue(char16_t C, unsigned Base) {
   C = Lower(C);
   const int Value = C >= u'0' && C <= u'9' ? C - u'0' : C >= u'a' && C <= u'f' ? C - u'a' + 10 : -1;
@@ -158,7 +150,7 @@ std::optional<std::vector<uint64_t>> DashedHexValue(std::u16string_view Text) {
 }
 
 bool SameValue(std::u16string_view Written, std::u16string_view Back) {
-  if (SameIgnoringCase(Written, Back)) return true;
+  if (EqualsIgnoringCase(Written, Back)) return true;
   if (const auto A = DashedHexValue(Written), B = DashedHexValue(Back); A && B) return *A == *B;
   if (const auto A = NumberValue(Written), B = NumberValue(Back); A && B) return *A == *B;
   if (const auto A = Ipv4Value(Written), B = Ipv4Value(Back); A && B) return *A == *B;
@@ -295,7 +287,7 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
     if (Truncated(NumberValue(Parameter), NumberValue(Returned)) ||
         (TooBigNumber(Parameter) && NumberValue(Returned))) {
       Notes.push_back(Name + " does not fit its field" + AsRead);
-    } else if (Returned.size() < Parameter.size() && SameIgnoringCase(Parameter.substr(0, Returned.size()), Returned) &&
+    } else if (Returned.size() < Parameter.size() && EqualsIgnoringCase(Parameter.substr(0, Returned.size()), Returned) &&
                !(HexNumber && NumberValue(Returned))) {
       Notes.push_back(Name + " is cut to " + Counted(Returned.size(), "character", "characters") + AsRead);
     } else {

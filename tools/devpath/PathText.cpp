@@ -61,15 +61,6 @@ void AddNotKept(std::vector<std::string>& Warnings, size_t NotKept) {
   if (NotKept != 0) Warnings.push_back(std::to_string(NotKept) + " more warnings of this path not shown");
 }
 
-bool EqualsIgnoringCase(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size()) return false;
-  auto Lower = [](char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C; };
-  for (size_t Index = 0; Index < A.size(); ++Index) {
-    if (Lower(A[Index]) != Lower(B[Index])) return false;
-  }
-  return true;
-}
-
 // A keyword of the table or an alias that differs from Keyword only in case, or empty.
 std::u16string_view KeywordInOtherCase(std::u16string_view Keyword) {
   for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {

@@ -184,6 +184,15 @@ std::string Counted(size_t Count, std::string_view One, std::string_view Many) {
   return std::to_string(Count) + " " + std::string(Count == 1 ? One : Many);
 }
 
+bool EqualsIgnoringCase(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  auto Lower = [](char16_t C) { return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C - u'A' + u'a') : C; };
+  for (size_t Index = 0; Index < A.size(); ++Index) {
+    if (Lower(A[Index]) != Lower(B[Index])) return false;
+  }
+  return true;
+}
+
 size_t ColumnOf(std::u16string_view Text, size_t Index) {
   size_t Column = 1;
   for (size_t At = 0; At < Index && At < Text.size(); ++At) {

@@ -37,6 +37,9 @@ bool ParseHexText(std::string_view Text, bool Loose, Bytes& Out, std::string& Er
 // "1 byte", "2 bytes": Count and the word that goes with it.
 std::string Counted(size_t Count, std::string_view One, std::string_view Many);
 
+// Whether A and B are the same text but for the case of ASCII letters.
+bool EqualsIgnoringCase(std::u16string_view A, std::u16string_view B);
+
 // Column (from 1) of Index in Text, counting a surrogate pair as one character.
 size_t ColumnOf(std::u16string_view Text, size_t Index);
 
