@@ -109,8 +109,10 @@ std::string OpenFailureReason(const std::string& Path, int Errno) {
   return SystemReason(Errno);
 }
 
-bool IsReadable(int Fd, const std::string& Name, std::string& Error) {
-  struct stat Info {};
+namespace {
+
+// IsReadable, keeping what fstat said of Fd.
+bool StatReadable(int Fd, const std::string& Name, struct stat& Info, std::string& Error) {
   if (fstat(Fd, &Info) != 0) {
     Error = Name + ": " + SystemReason(errno);
     return false;
@@ -122,11 +124,17 @@ bool IsReadable(int Fd, const std::string& Name, std::string& Error) {
   return true;
 }
 
+}  // namespace
+
+bool IsReadable(int Fd, const std::string& Name, std::string& Error) {
+  struct stat Info {};
+  return StatReadable(Fd, Name, Info, Error);
+}
+
 bool ReadDescriptor(int Fd, const std::string& Name, size_t Cap, std::string& Out, std::string& Error) {
   Out.clear();
-  if (!IsReadable(Fd, Name, Error)) return false;
   struct stat Info {};
-  if (fstat(Fd, &Info) != 0) Info = {};
+  if (!StatReadable(Fd, Name, Info, Error)) return false;
   if (S_ISREG(Info.st_mode) && Info.st_size > 0) Out.reserve(std::min(static_cast<size_t>(Info.st_size), Cap) + 1);
   for (;;) {
     const size_t Have = Out.size();
@@ -159,14 +167,16 @@ bool ReadFile(const std::string& Path, InputKind Kind, size_t Cap, std::string& 
     Error = Path + ": " + OpenFailureReason(Path, errno);
     return false;
   }
-  struct stat Info {};
-  if (fstat(File.Fd, &Info) != 0) {
-    Error = Path + ": " + SystemReason(errno);
-    return false;
-  }
-  if (Kind == InputKind::RegularFile && !S_ISREG(Info.st_mode)) {
-    Error = Path + ": " + NotRegularFileReason(Info.st_mode);
-    return false;
+  if (Kind == InputKind::RegularFile) {
+    struct stat Info {};
+    if (fstat(File.Fd, &Info) != 0) {
+      Error = Path + ": " + SystemReason(errno);
+      return false;
+    }
+    if (!S_ISREG(Info.st_mode)) {
+      Error = Path + ": " + NotRegularFileReason(Info.st_mode);
+      return false;
+    }
   }
   return ReadDescriptor(File.Fd, Path, Cap, Out, Error);
 }
