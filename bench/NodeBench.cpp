@@ -33,6 +33,7 @@
 #include "devicepath/DevicePath.h"
 #include "platform/host/SimBootServices.h"
 #include "support/Memory.h"
+#include "tools/devpath/PathText.h"
 
 namespace {
 
@@ -312,20 +313,6 @@ namespace {
 
 std::u16string Widen(std::string_view Text) { return std::u16string(Text.begin(), Text.end()); }
 
-NodeParser FindParser(std::u16string_view Keyword) {
-  for (const NodeParserRow* Row = NodeParserTable; Row->Keyword != nullptr; ++Row) {
-    if (Keyword == Row->Keyword) return Row->Parser;
-  }
-  return nullptr;
-}
-
-NodeFormatter FindFormatter(const EFI_DEVICE_PATH_PROTOCOL* Node) {
-  for (const NodeFormatterRow* Row = NodeFormatterTable; Row->Formatter != nullptr; ++Row) {
-    if (Row->Type == Node->Type && Row->SubType == Node->SubType) return Row->Formatter;
-  }
-  return nullptr;
-}
-
 [[noreturn]] void Fail(const std::string& Message) {
   std::fprintf(stderr, "node_bench: %s\n", Message.c_str());
   std::exit(1);
@@ -344,7 +331,7 @@ std::vector<UINT8> NodeOf(const char* Text) {
   const std::string_view View(Text);
   if (View[0] == '#') return HexBytes(View.substr(1));
   const size_t Open = View.find('(');
-  const NodeParser Parser = FindParser(Widen(View.substr(0, Open)));
+  const NodeParser Parser = devpath::FindNodeParser(Widen(View.substr(0, Open)));
   if (Parser == nullptr) Fail(std::string("no parser for ") + Text);
   std::u16string Params = Widen(View.substr(Open + 1, View.size() - Open - 2));
   EFI_DEVICE_PATH_PROTOCOL* Node = Parser(Params.data());
@@ -451,7 +438,7 @@ std::vector<FormatCase> FormatCases() {
   std::vector<bool> Covered;
   for (const FormatRow& Row : FormatRows) {
     FormatCase C{&Row, NodeOf(Row.Text), nullptr};
-    C.Formatter = FindFormatter(C.Node());
+    C.Formatter = devpath::FindNodeFormatter(C.Node()->Type, C.Node()->SubType);
     if (C.Formatter == nullptr) Fail(std::string("no formatter for ") + Row.Name);
     Cases.push_back(std::move(C));
   }
@@ -478,7 +465,7 @@ std::vector<ParseCase> ParseCases() {
     if (Line.empty() || Line[0] == '#' || Open == std::string::npos || Line.back() != ')') continue;
     const std::string Keyword = Line.substr(0, Open);
     if (std::any_of(Cases.begin(), Cases.end(), [&](const ParseCase& C) { return C.Keyword == Keyword; })) continue;
-    const NodeParser Parser = FindParser(Widen(Keyword));
+    const NodeParser Parser = devpath::FindNodeParser(Widen(Keyword));
     if (Parser == nullptr) Fail("corpus keyword without a parser: " + Keyword);
     Cases.push_back({Keyword, Widen(Line.substr(Open + 1, Line.size() - Open - 2)), Parser});
   }
