@@ -37,6 +37,9 @@ int DigitValue(char16_t C, unsigned Base) {
   return Value >= 0 && static_cast<unsigned>(Value) < Base ? Value : -1;
 }
 
+// Whether a number text (already trimmed) starts with 0x or 0X and goes on after it.
+bool HexPrefixed(std::u16string_view Text) { return Text.size() > 2 && Text[0] == u'0' && Lower(Text[1]) == u'x'; }
+
 // Digits of Base to a value; nullopt when Text is empty, holds anything else or
 // overflows 64 bits.
 std::optional<uint64_t> DigitsValue(std::u16string_view Text, unsigned Base) {
@@ -53,14 +56,14 @@ std::optional<uint64_t> DigitsValue(std::u16string_view Text, unsigned Base) {
 // A whole number parameter: 0x and hexadecimal digits, or decimal digits.
 std::optional<uint64_t> NumberValue(std::u16string_view Text) {
   Text = Trimmed(Text);
-  if (Text.size() > 2 && Text[0] == u'0' && Lower(Text[1]) == u'x') return DigitsValue(Text.substr(2), 16);
+  if (HexPrefixed(Text)) return DigitsValue(Text.substr(2), 16);
   return DigitsValue(Text, 10);
 }
 
 // A number text too big for 64 bits, which the parsers read as all ones.
 bool TooBigNumber(std::u16string_view Text) {
   Text = Trimmed(Text);
-  const bool Hex = Text.size() > 2 && Text[0] == u'0' && Lower(Text[1]) == u'x';
+  const bool Hex = HexPrefixed(Text);
   if (Hex) Text.remove_prefix(2);
   if (Text.empty() || DigitsValue(Text, Hex ? 16 : 10)) return false;
   for (const char16_t C : Text) {
@@ -176,7 +179,7 @@ bool Truncated(std::optional<uint64_t> Written, std::optional<uint64_t> Back) {
 enum class NumberFate { Kept, NotRead, TooWide };
 NumberFate FateOfNumber(std::u16string_view Written, std::u16string_view Parameter, uint64_t Value,
                         const SameNodeFrom& SameNode) {
-  const bool Hex = Trimmed(Parameter).size() > 2 && Lower(Trimmed(Parameter)[1]) == u'x';
+  const bool Hex = HexPrefixed(Trimmed(Parameter));
   auto SameWith = [&](uint64_t Other) {
     std::string Digits = Hex ? "0x" : "";
     if (Hex) {
@@ -282,8 +285,7 @@ void CompareParameters(std::u16string_view Written, std::u16string_view ReadBack
     }
     // A number first: 0xFFF kept as 0xFF looks like a text cut short, and so does
     // 0x1234 read back as 0; a text of digits (a MAC address) may be cut.
-    const std::u16string_view Digits = Trimmed(Parameter);
-    const bool HexNumber = NumberValue(Parameter) && Digits.size() > 2 && Lower(Digits[1]) == u'x';
+    const bool HexNumber = NumberValue(Parameter) && HexPrefixed(Trimmed(Parameter));
     if (Truncated(NumberValue(Parameter), NumberValue(Returned)) ||
         (TooBigNumber(Parameter) && NumberValue(Returned))) {
       Notes.push_back(Name + " does not fit its field" + AsRead);
