@@ -19,9 +19,10 @@ constexpr UINTN Ipv6MaxPrefix = 128;
 constexpr UINTN Ipv6MaxGroupChars = 4;  // "0x1" counts 3, "00001" is too long
 constexpr UINTN Ipv6MaxBeforeDotted = Ipv6Bytes - Ipv4Bytes;  // six groups, "1:2:3:4:5:6:1.2.3.4"
 
-// The dotted-quad tail of an IPv6 text ("::ffff:1.2.3.4"): exactly four decimal numbers
-// 0 to 255 separated by '.', into Bytes. On success *End is the character after the
-// fourth number; any other text fails.
+// The four numbers of an IPv4 address, also the dotted-quad tail of an IPv6 text
+// ("::ffff:1.2.3.4"): exactly four decimal numbers 0 to 255 separated by '.', into
+// Bytes. On success *End is the character after the fourth number; any other text
+// fails. The caller has measured the text against MaxTextLength.
 bool ParseDottedQuad(const CHAR16* Text, const CHAR16** End, UINT8* Bytes) {
   for (UINTN Index = 0; Index < Ipv4Bytes; ++Index) {
     if (Index != 0) {
@@ -31,7 +32,7 @@ bool ParseDottedQuad(const CHAR16* Text, const CHAR16** End, UINT8* Bytes) {
       ++Text;
     }
     UINTN Value;
-    if (!IsDecimalDigit(*Text) || ParseDecimal(Text, &Text, &Value) != EFI_SUCCESS || Value > 0xFF) {
+    if (!IsDecimalDigit(*Text) || ConvertDecimal(Text, &Text, &Value) != EFI_SUCCESS || Value > 0xFF) {
       return false;
     }
     Bytes[Index] = static_cast<UINT8>(Value);
@@ -60,42 +61,17 @@ EFI_STATUS ParseIpv4Text(const CHAR16* Text, EFI_IPv4_ADDRESS* IpAddress) {
     return EFI_UNSUPPORTED;
   }
   UINT8 Address[Ipv4Bytes];
-  UINTN Count = 0;
-  const CHAR16* Cursor = Text;
-  for (;;) {
-    if (!IsDecimalDigit(*Cursor)) {
-      // "1.2.3." fails here; "1.2.3.4/" ends well with its empty prefix.
-      if (Count < Ipv4Bytes) {
-        return EFI_UNSUPPORTED;
-      }
-      break;
-    }
+  const CHAR16* Cursor;
+  if (!ParseDottedQuad(Text, &Cursor, Address)) {
+    return EFI_UNSUPPORTED;  // "1.2.3." fails here
+  }
+  // Prefix lengths: each checked, then dropped. "1.2.3.4/24/8" reads two of them,
+  // "1.2.3.4/" ends well with its empty prefix, "1.2.3.4:80" ends at the colon.
+  while (*Cursor == u'/' && IsDecimalDigit(Cursor[1])) {
     UINTN Value;
-    if (ConvertDecimal(Cursor, &Cursor, &Value) != EFI_SUCCESS) {
+    if (ConvertDecimal(Cursor + 1, &Cursor, &Value) != EFI_SUCCESS || Value > Ipv4MaxPrefix) {
       return EFI_UNSUPPORTED;
     }
-    if (Count == Ipv4Bytes) {
-      // A prefix length: checked, then dropped. "1.2.3.4/24/8" reads two of them.
-      if (Value > Ipv4MaxPrefix) {
-        return EFI_UNSUPPORTED;
-      }
-    } else {
-      if (Value > 0xFF) {
-        return EFI_UNSUPPORTED;
-      }
-      Address[Count++] = static_cast<UINT8>(Value);
-      if (Count < Ipv4Bytes) {
-        if (*Cursor != u'.') {
-          return EFI_UNSUPPORTED;
-        }
-        ++Cursor;
-        continue;
-      }
-    }
-    if (*Cursor != u'/') {
-      break;  // "1.2.3.4:80" ends at the colon
-    }
-    ++Cursor;
   }
   MemCopy(IpAddress, Address, sizeof(Address));
   return EFI_SUCCESS;
