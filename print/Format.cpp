@@ -440,21 +440,27 @@ constexpr INT8 GuidTextBytes[] = {3,        2, 1, 0,        GuidDash, 5,  4,  Gu
 constexpr UINTN GuidTextLength = 36;
 static_assert(GuidTextLength < ScratchCharacters);
 
+// The GuidTextLength characters of the text at Out, 8-bit or UCS-2, without a
+// terminator; returns the place after them.
+template <typename Char>
+Char* WriteGuidText(Char* Out, const UINT8* Guid) {
+  for (const INT8 Byte : GuidTextBytes) {
+    if (Byte == GuidDash) {
+      *Out++ = '-';
+    } else {
+      *Out++ = static_cast<Char>(HexDigits[Guid[Byte] >> 4]);
+      *Out++ = static_cast<Char>(HexDigits[Guid[Byte] & 0xF]);
+    }
+  }
+  return Out;
+}
+
 void ConvertGuid(Field& F, const UINT8* Guid) {
   if (Guid == nullptr) {
     SetText8(F, NullGuidText);
     return;
   }
-  CHAR8* Text = F.Scratch;
-  for (const INT8 Byte : GuidTextBytes) {
-    if (Byte == GuidDash) {
-      *Text++ = '-';
-    } else {
-      *Text++ = HexDigits[Guid[Byte] >> 4];
-      *Text++ = HexDigits[Guid[Byte] & 0xF];
-    }
-  }
-  *Text = 0;
+  *WriteGuidText(F.Scratch, Guid) = 0;
   SetText8(F, F.Scratch);
 }
 
@@ -822,14 +828,7 @@ UINTN FormatQuick(CHAR16* Buffer, UINTN BufferSize, const CHAR16* Format, VA_LIS
         Result = FormatTooLong;
         break;
       }
-      for (const INT8 Byte : GuidTextBytes) {
-        if (Byte == GuidDash) {
-          *Out++ = '-';
-        } else {
-          *Out++ = static_cast<CHAR16>(HexDigits[Guid[Byte] >> 4]);
-          *Out++ = static_cast<CHAR16>(HexDigits[Guid[Byte] & 0xF]);
-        }
-      }
+      Out = WriteGuidText(Out, Guid);
       continue;
     }
     if (Char == 'c') {
