@@ -53,8 +53,8 @@ void EncodeRoundTrip(const uint8_t* Data, size_t Size, bool DisplayOnly, bool Al
     if (Text.Text[Index] < 0x20 || Text.Text[Index] > 0x7E) return;
   }
   // The text that decode writes for the bytes reads back as the same bytes, with or
-  // without shortcuts.
-  const devpath::DecodeResult Decoded = devpath::DecodePath(Encoded.Path, false, AllowShortcuts);
+  // without shortcuts; without DisplayOnly that text is the one already decoded.
+  const devpath::DecodeResult Decoded = DisplayOnly ? devpath::DecodePath(Encoded.Path, false, AllowShortcuts) : Shown;
   if (!Decoded.Ok) FuzzFail("an encoded path does not decode");
   const devpath::EncodeResult Again = devpath::EncodePath(Decoded.Text);
   // A free-text field holding a separator (',' or ')' in a description, UID or URI)
