@@ -25,8 +25,10 @@ struct Descriptor {
   ~Descriptor() {
     if (Fd >= 0) close(Fd);
   }
-  // Closes now and reports close's own failure (a delayed write error).
+  // Closes now and reports close's own failure (a delayed write error); true when
+  // already closed.
   bool Close() {
+    if (Fd < 0) return true;
     const int Result = close(Fd);
     Fd = -1;
     return Result == 0;
@@ -286,16 +288,8 @@ bool ReplaceFile(const std::string& Path, std::string_view Data, std::string& Er
   }
   if (!WriteDescriptor(Out.Fd, Data)) return Abandon(errno);
   if (fsync(Out.Fd) != 0 && errno != EINVAL && errno != EROFS) return Abandon(errno);
-  if (!Out.Close()) {
-    const int Reason = errno;
-    unlink(Temporary.c_str());
-    return Failure(Reason);
-  }
-  if (rename(Temporary.c_str(), Target.c_str()) != 0) {
-    const int Reason = errno;
-    unlink(Temporary.c_str());
-    return Failure(Reason);
-  }
+  if (!Out.Close()) return Abandon(errno);
+  if (rename(Temporary.c_str(), Target.c_str()) != 0) return Abandon(errno);
   return true;
 }
 
