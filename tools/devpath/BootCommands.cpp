@@ -307,17 +307,27 @@ struct Cli {
   }
   int Written() const { return Out.flush() ? 0 : ExitError; }
 
+  // Splits the arguments of Command and answers --help. Empty when the command goes on,
+  // else its exit status.
+  std::optional<int> Begin(const std::string& Command, const std::vector<std::string>& Args,
+                           const std::vector<std::string>& ValueOptions, const std::vector<std::string>& FlagOptions,
+                           const char* Help, Arguments& Parsed) const {
+    std::string Error;
+    if (!SplitArguments(Args, ValueOptions, FlagOptions, Parsed, Error)) return Usage(Command, Error);
+    if (Parsed.Has("--help") || Parsed.Has("-h")) {
+      Out << Help;
+      return Written();
+    }
+    return std::nullopt;
+  }
+
   int List(const std::vector<std::string>& Args) const {
     Arguments Parsed;
+    if (const std::optional<int> Status =
+            Begin("list", Args, {"--efivars", "--kind"}, {"--help", "-h", "--display-only", "--no-shortcuts", "--json"},
+                  ListHelp, Parsed))
+      return *Status;
     std::string Error;
-    if (!SplitArguments(Args, {"--efivars", "--kind"}, {"--help", "-h", "--display-only", "--no-shortcuts", "--json"},
-                        Parsed, Error)) {
-      return Usage("list", Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << ListHelp;
-      return 0;
-    }
     if (!Parsed.Positional.empty()) return Usage("list", "takes no arguments");
     const std::vector<std::string> Directories = Parsed.All("--efivars");
     if (Directories.size() > 1) return Usage("list", "--efivars given twice");
@@ -361,16 +371,11 @@ struct Cli {
 
   int Show(const std::vector<std::string>& Args) const {
     Arguments Parsed;
+    if (const std::optional<int> Status = Begin(
+            "show", Args, {}, {"--help", "-h", "--prefix", "--no-prefix", "--display-only", "--no-shortcuts", "--json"},
+            ShowHelp, Parsed))
+      return *Status;
     std::string Error;
-    if (!SplitArguments(Args, {},
-                        {"--help", "-h", "--prefix", "--no-prefix", "--display-only", "--no-shortcuts", "--json"},
-                        Parsed, Error)) {
-      return Usage("show", Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << ShowHelp;
-      return 0;
-    }
     if (Parsed.Positional.size() != 1) return Usage("show", "expects one FILE argument");
     if (Parsed.Has("--prefix") && Parsed.Has("--no-prefix"))
       return Usage("show", "--prefix and --no-prefix exclude each other");
@@ -402,15 +407,11 @@ struct Cli {
 
   int Make(const std::vector<std::string>& Args) const {
     Arguments Parsed;
+    if (const std::optional<int> Status =
+            Begin("make", Args, {"--description", "--path", "--optional-data", "--output"},
+                  {"--help", "-h", "--inactive"}, MakeHelp, Parsed))
+      return *Status;
     std::string Error;
-    if (!SplitArguments(Args, {"--description", "--path", "--optional-data", "--output"},
-                        {"--help", "-h", "--inactive"}, Parsed, Error)) {
-      return Usage("make", Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << MakeHelp;
-      return 0;
-    }
     if (!Parsed.Positional.empty()) return Usage("make", "takes no arguments besides its options");
     const std::vector<std::string> Descriptions = Parsed.All("--description");
     const std::vector<std::string> Outputs = Parsed.All("--output");
@@ -609,18 +610,14 @@ struct Cli {
 
   int Create(const std::vector<std::string>& Args) const {
     Arguments Parsed;
+    if (const std::optional<int> Status =
+            Begin("create", Args,
+                  Joined(ChangeValueOptions,
+                         {"--description", "--path", "--disk", "--part", "--loader", "--sector-size", "--optional-data",
+                          "--optional-text", "--optional-file", "--number", "--order"}),
+                  Joined(ChangeFlagOptions, {"--inactive", "--hidden"}), CreateHelp, Parsed))
+      return *Status;
     std::string Error;
-    if (!SplitArguments(Args,
-                        Joined(ChangeValueOptions,
-                               {"--description", "--path", "--disk", "--part", "--loader", "--sector-size",
-                                "--optional-data", "--optional-text", "--optional-file", "--number", "--order"}),
-                        Joined(ChangeFlagOptions, {"--inactive", "--hidden"}), Parsed, Error)) {
-      return Usage("create", Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << CreateHelp;
-      return Written();
-    }
     if (!Parsed.Positional.empty()) return Usage("create", "takes no arguments besides its options");
     const std::vector<std::string> Descriptions = Parsed.All("--description");
     if (Descriptions.size() != 1) return Usage("create", "expects --description once");
@@ -685,12 +682,9 @@ struct Cli {
 
   int Delete(const std::vector<std::string>& Args) const {
     Arguments Parsed;
-    std::string Error;
-    if (!SplitArguments(Args, ChangeValueOptions, ChangeFlagOptions, Parsed, Error)) return Usage("delete", Error);
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << DeleteHelp;
-      return Written();
-    }
+    if (const std::optional<int> Status =
+            Begin("delete", Args, ChangeValueOptions, ChangeFlagOptions, DeleteHelp, Parsed))
+      return *Status;
     uint16_t Number = 0;
     if (const int Status = NumberArgument("delete", Parsed, Number); Status != 0) return Status;
     Change Context;
@@ -717,18 +711,13 @@ struct Cli {
 
   int Set(const std::vector<std::string>& Args) const {
     Arguments Parsed;
-    std::string Error;
-    if (!SplitArguments(
-            Args,
+    if (const std::optional<int> Status = Begin(
+            "set", Args,
             Joined(ChangeValueOptions, {"--description", "--path", "--disk", "--part", "--loader", "--sector-size",
                                         "--optional-data", "--optional-text", "--optional-file"}),
-            Joined(ChangeFlagOptions, {"--active", "--inactive", "--hidden", "--visible"}), Parsed, Error)) {
-      return Usage("set", Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << SetHelp;
-      return Written();
-    }
+            Joined(ChangeFlagOptions, {"--active", "--inactive", "--hidden", "--visible"}), SetHelp, Parsed))
+      return *Status;
+    std::string Error;
     uint16_t Number = 0;
     if (const int Status = NumberArgument("set", Parsed, Number); Status != 0) return Status;
     if (Parsed.Has("--active") && Parsed.Has("--inactive"))
@@ -769,16 +758,10 @@ struct Cli {
 
   int Order(const std::vector<std::string>& Args) const {
     Arguments Parsed;
-    std::string Error;
-    if (!SplitArguments(Args, ChangeValueOptions,
-                        Joined(ChangeFlagOptions, {"--force", "--remove-missing", "--remove-duplicates"}), Parsed,
-                        Error)) {
-      return Usage("order", Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << OrderHelp;
-      return Written();
-    }
+    if (const std::optional<int> Status =
+            Begin("order", Args, ChangeValueOptions,
+                  Joined(ChangeFlagOptions, {"--force", "--remove-missing", "--remove-duplicates"}), OrderHelp, Parsed))
+      return *Status;
     const bool Tidy = Parsed.Has("--remove-missing") || Parsed.Has("--remove-duplicates");
     if (Tidy ? !Parsed.Positional.empty() : Parsed.Positional.size() != 1) {
       return Usage("order", "expects XXXX,YYYY,... or --remove-missing / --remove-duplicates");
@@ -832,17 +815,12 @@ struct Cli {
   int SetWord(const std::string& Command, const std::vector<std::string>& Args) const {
     const bool Next = Command == "next";
     Arguments Parsed;
-    std::string Error;
-    if (!SplitArguments(Args, {"--efivars"},
-                        Joined(ChangeFlagOptions, Next ? std::vector<std::string>{"--clear", "--force"}
-                                                       : std::vector<std::string>{"--clear"}),
-                        Parsed, Error)) {
-      return Usage(Command, Error);
-    }
-    if (Parsed.Has("--help") || Parsed.Has("-h")) {
-      Out << (Next ? NextHelp : TimeoutHelp);
-      return Written();
-    }
+    if (const std::optional<int> Status =
+            Begin(Command, Args, {"--efivars"},
+                  Joined(ChangeFlagOptions,
+                         Next ? std::vector<std::string>{"--clear", "--force"} : std::vector<std::string>{"--clear"}),
+                  (Next ? NextHelp : TimeoutHelp), Parsed))
+      return *Status;
     const bool Clear = Parsed.Has("--clear");
     if (Clear ? !Parsed.Positional.empty() : Parsed.Positional.size() != 1) {
       return Usage(Command, Next ? "expects XXXX or --clear" : "expects SECONDS or --clear");
