@@ -657,12 +657,11 @@ struct Cli {
       if (Found) return Failure(OptionName(Kind, *Number) + " exists (change it with 'devpath boot set')");
     } else {
       // The lowest number that neither a variable (in any spelling) nor the order uses.
-      std::vector<VariableFile> Files;
-      if (!ListVariables(Context.Store.Directory, Files, Error)) return Failure(Error);
+      if (!Context.Store.ListError.empty()) return Failure(Context.Store.ListError);
       std::vector<bool> Used(0x10000, false);
       for (const uint16_t Listed16 : Listed) Used[Listed16] = true;
       const std::string Prefix = Kind.Prefix;
-      for (const VariableFile& File : Files) {
+      for (const VariableFile& File : Context.Store.Files) {
         if (File.Name.size() != Prefix.size() + 4 || File.Name.compare(0, Prefix.size(), Prefix) != 0) continue;
         if (const std::optional<uint16_t> Taken = ParseNumber(File.Name.substr(Prefix.size()))) Used[*Taken] = true;
       }

@@ -178,6 +178,9 @@ bool OpenVariableStore(const std::string& Directory, const StoreSystem& System, 
   Store.Directory = Directory;
   Store.Efivarfs = Type == EfivarfsMagic;
   Store.System = &System;
+  Store.Files.clear();
+  Store.ListError.clear();
+  ListVariables(Directory, Store.Files, Store.ListError);
   return true;
 }
 
@@ -189,14 +192,12 @@ namespace {
 
 // The file of Name: the one that exists, whatever the case of its GUID (a folder copied
 // from elsewhere may spell it in upper case), or the efivarfs spelling for a new one.
-// Two files for one variable are an error: neither is taken over the other.
+// Two files for one variable are an error: neither is taken over the other. A folder
+// that could not be listed has no files here: the open itself reports what is wrong.
 bool ResolvePath(const VariableStore& Store, std::string_view Name, std::string& Path, std::string& Error) {
   Path = VariablePath(Store, Name);
-  std::vector<VariableFile> Files;
-  std::string Ignored;
-  if (!ListVariables(Store.Directory, Files, Ignored)) return true;  // the open itself reports it
   std::vector<std::string> Found;
-  for (const VariableFile& File : Files) {
+  for (const VariableFile& File : Store.Files) {
     if (File.Name != Name || File.Guid.size() != GlobalVariableGuidText.size()) continue;
     bool Same = true;
     for (size_t Index = 0; Index < File.Guid.size(); ++Index) {

@@ -85,10 +85,14 @@ struct VariableStore {
   std::string Directory;
   bool Efivarfs = false;
   const StoreSystem* System = nullptr;
+  // The variable files as the directory was listed once, when it was opened (ListError
+  // empty), so that a command finds each variable's file without reading the folder again.
+  std::vector<VariableFile> Files;
+  std::string ListError;
 };
 
 // Opens Directory (without writing anything); it is efivarfs when its file system
-// says so.
+// says so. A directory that cannot be listed still opens, with ListError set.
 bool OpenVariableStore(const std::string& Directory, const StoreSystem& System, VariableStore& Store,
                        std::string& Error);
 
