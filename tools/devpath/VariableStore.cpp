@@ -221,34 +221,16 @@ bool ReadVariable(const VariableStore& Store, std::string_view Name, std::option
   Out.reset();
   std::string Path;
   if (!ResolvePath(Store, Name, Path, Error)) return false;
-  const int File = Store.System->Open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-  if (File < 0) {
-    // A link whose target is missing is not a missing variable: boot list shows it as
-    // that entry's error, and a change must not replace it unseen.
-    const int OpenErrno = errno;
-    struct stat Link {};
-    if (OpenErrno == ENOENT && (::lstat(Path.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))) return true;
-    Error = "cannot read " + Path + ": " + OpenFailureReason(Path, OpenErrno);
-    return false;
-  }
+  // A link whose target is missing is not a missing variable: boot list shows it as
+  // that entry's error, and a change must not replace it unseen.
+  struct stat Link {};
+  if (::lstat(Path.c_str(), &Link) != 0 && errno == ENOENT) return true;
   // Bounded, and only a regular file: a FIFO or device named like a variable is refused.
-  struct stat Status {};
   std::string Data;
-  bool Ok = ::fstat(File, &Status) == 0;
-  if (!Ok) {
-    Error = "cannot read " + Path + ": " + Reason();
-  } else if (!S_ISREG(Status.st_mode)) {
-    Error = "cannot read " + Path + ": " + NotRegularFileReason(Status.st_mode);
-    Ok = false;
-  } else if (!ReadDescriptor(File, Path, MaxVariableFileBytes, Data, Error)) {
+  if (!ReadFile(Path, InputKind::RegularFile, MaxVariableFileBytes, Data, Error)) {
     Error = "cannot read " + Error;
-    Ok = false;
-  }
-  if (!Ok) {
-    Store.System->Close(File);
     return false;
   }
-  Store.System->Close(File);
   if (Data.size() < AttributesWordSize) {
     Error = Path + " holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
     return false;
