@@ -13,15 +13,6 @@ constexpr size_t AttributesSize = VariableAttributesSize;
 
 bool IsHexDigit(char C) { return (C >= '0' && C <= '9') || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f'); }
 
-bool EqualsIgnoringCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t Index = 0; Index < A.size(); ++Index) {
-    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
-    if (Lower(A[Index]) != Lower(B[Index])) return false;
-  }
-  return true;
-}
-
 // One variable under more than one file name: the GUID of a copied folder spelled in
 // two cases. Neither file is taken over the other; the variable is an error naming both.
 std::string SpelledTwice(const std::string& Variable, std::vector<std::string> Files) {
@@ -148,7 +139,7 @@ BootList ReadBootList(const std::string& Directory, bool DisplayOnly, bool Allow
   // Variable name -> its files: one, but for a GUID spelled in two cases.
   std::map<std::string, std::vector<std::string>> Paths;
   for (const VariableFile& File : Files) {
-    if (EqualsIgnoringCase(File.Guid, GlobalVariableGuidText)) Paths[File.Name].push_back(File.Path);
+    if (IsGlobalVariableGuid(File.Guid)) Paths[File.Name].push_back(File.Path);
   }
   auto PathOf = [&](const std::string& Name) {
     const auto Found = Paths.find(Name);

@@ -131,6 +131,15 @@ bool IsEfivarfsName(std::string_view FileName) {
   return true;
 }
 
+bool IsGlobalVariableGuid(std::string_view Guid) {
+  if (Guid.size() != GlobalVariableGuidText.size()) return false;
+  for (size_t Index = 0; Index < Guid.size(); ++Index) {
+    const char C = Guid[Index];
+    if ((C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C) != GlobalVariableGuidText[Index]) return false;
+  }
+  return true;
+}
+
 bool ListVariables(const std::string& Directory, std::vector<VariableFile>& Out, std::string& Error) {
   namespace fs = std::filesystem;
   std::error_code Status;
@@ -198,13 +207,7 @@ bool ResolvePath(const VariableStore& Store, std::string_view Name, std::string&
   Path = VariablePath(Store, Name);
   std::vector<std::string> Found;
   for (const VariableFile& File : Store.Files) {
-    if (File.Name != Name || File.Guid.size() != GlobalVariableGuidText.size()) continue;
-    bool Same = true;
-    for (size_t Index = 0; Index < File.Guid.size(); ++Index) {
-      const char C = File.Guid[Index];
-      Same = Same && (C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C) == GlobalVariableGuidText[Index];
-    }
-    if (Same) Found.push_back(File.Path);
+    if (File.Name == Name && IsGlobalVariableGuid(File.Guid)) Found.push_back(File.Path);
   }
   if (Found.size() > 1) {
     Error = std::string(Name) + " is held by " + std::to_string(Found.size()) +

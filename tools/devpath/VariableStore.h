@@ -33,6 +33,10 @@ inline constexpr size_t GuidTextLength = 36;
 // Whether a file name has the efivarfs form NAME-xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx.
 bool IsEfivarfsName(std::string_view FileName);
 
+// Whether a file name's GUID is the global-variable GUID, in either case: a folder
+// copied from elsewhere may spell it in upper case.
+bool IsGlobalVariableGuid(std::string_view Guid);
+
 // One variable file of a directory: its name split at the GUID.
 struct VariableFile {
   std::string Name;  // "BootOrder"
