@@ -7,10 +7,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <initializer_list>
 
 #include "ToolTestSupport.h"
 
 namespace devpath_test {
+
+namespace {
+
+// Forks and runs the devpath binary with Args, its standard input, output and error on
+// Streams; the child closes the descriptors in Close (the pipes' ends) and runs InChild
+// before it starts the binary.
+pid_t StartTool(const std::vector<std::string>& Args, const int (&Streams)[3], std::initializer_list<int> Close,
+                const std::function<void()>& InChild = {}) {
+  std::vector<std::string> Argv = {DEVPATH_BINARY};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  std::vector<char*> Pointers;
+  for (std::string& Arg : Argv) Pointers.push_back(Arg.data());
+  Pointers.push_back(nullptr);
+  const pid_t Child = fork();
+  if (Child == 0) {
+    for (int Fd = 0; Fd < 3; ++Fd) dup2(Streams[Fd], Fd);
+    for (int Fd : Close) close(Fd);
+    if (InChild) InChild();
+    execv(Pointers[0], Pointers.data());
+    _exit(127);
+  }
+  return Child;
+}
+
+}  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& Args, const std::string& Input) {
   ToolSetup Setup;
@@ -27,17 +54,7 @@ ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup
     ADD_FAILURE() << "pipe failed";
     return Run;
   }
-  std::vector<std::string> Argv = {DEVPATH_BINARY};
-  Argv.insert(Argv.end(), Args.begin(), Args.end());
-  std::vector<char*> Pointers;
-  for (std::string& Arg : Argv) Pointers.push_back(Arg.data());
-  Pointers.push_back(nullptr);
-  const pid_t Child = fork();
-  if (Child == 0) {
-    dup2(In[0], 0);
-    dup2(Out[1], 1);
-    dup2(Err[1], 2);
-    for (int Fd : {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}) close(Fd);
+  const pid_t Child = StartTool(Args, {In[0], Out[1], Err[1]}, {In[0], In[1], Out[0], Out[1], Err[0], Err[1]}, [&] {
     if (!Setup.InputFile.empty()) {
       const int File = open(Setup.InputFile.c_str(), O_RDONLY);
       if (File < 0) _exit(126);
@@ -58,12 +75,11 @@ ToolRun RunToolWith(const std::vector<std::string>& Args, const ToolSetup& Setup
       if (setrlimit(RLIMIT_FSIZE, &Limit) != 0) _exit(126);
     }
     for (const std::string& Variable : Setup.Environment) putenv(const_cast<char*>(Variable.c_str()));
-    if (Setup.AsOtherUser && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+    if (Setup.AsOtherUser && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(126);
     }
-    execv(Pointers[0], Pointers.data());
-    _exit(127);
-  }
+  });
   close(In[0]);
   close(Out[1]);
   close(Err[1]);
@@ -119,23 +135,11 @@ void ExpectAnswerPerLine(const std::vector<std::string>& Args,
   int In[2], Out[2];
   ASSERT_EQ(pipe(In), 0);
   ASSERT_EQ(pipe(Out), 0);
-  std::vector<std::string> Argv = {DEVPATH_BINARY};
-  Argv.insert(Argv.end(), Args.begin(), Args.end());
-  std::vector<char*> Pointers;
-  for (std::string& Arg : Argv) Pointers.push_back(Arg.data());
-  Pointers.push_back(nullptr);
-  const pid_t Child = fork();
-  if (Child == 0) {
-    dup2(In[0], 0);
-    dup2(Out[1], 1);
-    const int Null = open("/dev/null", O_WRONLY);
-    dup2(Null, 2);
-    for (int Fd : {In[0], In[1], Out[0], Out[1], Null}) close(Fd);
-    execv(Pointers[0], Pointers.data());
-    _exit(127);
-  }
+  const int Null = open("/dev/null", O_WRONLY);
+  const pid_t Child = StartTool(Args, {In[0], Out[1], Null}, {In[0], In[1], Out[0], Out[1], Null});
   close(In[0]);
   close(Out[1]);
+  close(Null);
   for (const auto& [Request, Response] : Exchanges) {
     ASSERT_EQ(write(In[1], Request.data(), Request.size()), static_cast<ssize_t>(Request.size()));
     std::string Got;
