@@ -132,10 +132,7 @@ class BootChangeTest : public PoolTest {
  protected:
   void SetUp() override {
     PoolTest::SetUp();
-    Vars = fs::temp_directory_path() / ("devpath-change-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Vars);
-    fs::create_directories(Vars);
+    Vars = FreshTestFolder();
     Fake = &State;
   }
   void TearDown() override {

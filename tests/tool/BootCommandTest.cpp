@@ -35,14 +35,8 @@ std::string Ucs2Hex(const std::string& Text) {
   return Out;
 }
 
-class BootCommandTest : public ::testing::Test {
+class BootCommandTest : public FolderTest {
  protected:
-  void SetUp() override {
-    Directory = fs::temp_directory_path() / ("devpath-boot-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
 
   // Runs `boot make` with Args and returns the file it wrote.
   std::string Make(std::vector<std::string> Args) {
@@ -60,8 +54,6 @@ class BootCommandTest : public ::testing::Test {
   static void PutVariable(const fs::path& Dir, const std::string& Name, const std::string& Data) {
     WriteFile(Dir / (Name + "-" + Guid), Raw("07000000") + Data);
   }
-
-  fs::path Directory;
 };
 
 TEST_F(BootCommandTest, ShowOfMakeGivesBackWhatWentIn) {

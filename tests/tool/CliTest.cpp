@@ -19,16 +19,7 @@ namespace fs = std::filesystem;
 
 size_t Lines(const std::string& Text) { return static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')); }
 
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Directory = fs::temp_directory_path() / ("devpath-cli-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
-  fs::path Directory;
-};
+using CliTest = FolderTest;
 
 TEST_F(CliTest, HelpAndVersion) {
   const std::pair<std::vector<std::string>, std::string> Rows[] = {

@@ -21,24 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using devpath::InputKind;
 
-class FileIoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Directory = fs::temp_directory_path() / ("devpath-fileio-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Directory);
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
-  std::string At(const std::string& Name) const { return (Directory / Name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> Out;
-    for (const auto& Entry : fs::directory_iterator(Directory)) Out.push_back(Entry.path().filename().string());
-    std::sort(Out.begin(), Out.end());
-    return Out;
-  }
-  fs::path Directory;
-};
+using FileIoTest = FolderTest;
 
 TEST_F(FileIoTest, EachKindOfReadAcceptsWhatItShould) {
   WriteFile(At("file"), "12345");
@@ -125,7 +108,7 @@ TEST_F(FileIoTest, ReplaceRefusesEfivarfsAndKeepsTheOldFile) {
       EXPECT_FALSE(devpath::ReplaceFile(At("target"), "new", Error, Check));
       EXPECT_EQ(Error, "refusing to write " + At("target") +
                            ": it is on efivarfs, and devpath never writes boot variables");
-      EXPECT_EQ(Names(), Exists ? std::vector<std::string>{"target"} : std::vector<std::string>{});
+      EXPECT_EQ(Names(Directory), Exists ? std::vector<std::string>{"target"} : std::vector<std::string>{});
       if (Exists) EXPECT_EQ(ReadFile(At("target")), "old");
     }
   }
@@ -140,7 +123,7 @@ TEST_F(FileIoTest, ReplaceWritesTheWholeFileInOneStep) {
   struct stat Info {};
   ASSERT_EQ(stat(At("target").c_str(), &Info), 0);
   EXPECT_EQ(Info.st_mode & 07777, 0604u);
-  EXPECT_EQ(Names(), std::vector<std::string>{"target"});
+  EXPECT_EQ(Names(Directory), std::vector<std::string>{"target"});
 
   const std::pair<std::string, std::string> Refused[] = {
       {Directory.string(), "cannot write " + Directory.string() + ": Is a directory"},

@@ -118,15 +118,7 @@ TEST(ControlEscapeTest, BadEscapesAreRefusedWithTheirColumn) {
   }
 }
 
-class VariableFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Directory = fs::temp_directory_path() / ("devpath-variable-" + std::to_string(getpid()));
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
-  fs::path Directory;
-};
+using VariableFileTest = FolderTest;
 
 TEST_F(VariableFileTest, TheAttributesWordIsSkippedByNameOrWhenAsked) {
   const std::string Path("\x02\x01\x0c\x00\xd0\x41\x03\x0a\x00\x00\x00\x00\x7f\xff\x04\x00", 16);

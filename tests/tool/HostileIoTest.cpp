@@ -39,26 +39,7 @@ void ExpectOneErrorLine(const ToolRun& Run, const std::string& Want, const std::
   EXPECT_NE(Run.Err.find(Want), std::string::npos) << Case << "\nwanted: " << Want << "\ngot: " << Run.Err;
 }
 
-// The names in Folder, so that a test can tell no temporary file was left.
-std::vector<std::string> Names(const fs::path& Folder) {
-  std::vector<std::string> Out;
-  for (const auto& Entry : fs::directory_iterator(Folder)) Out.push_back(Entry.path().filename().string());
-  std::sort(Out.begin(), Out.end());
-  return Out;
-}
-
-class HostileIoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Directory = fs::temp_directory_path() / ("devpath-hostile-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Directory);
-    fs::create_directories(Directory);
-  }
-  void TearDown() override { fs::remove_all(Directory); }
-  std::string At(const std::string& Name) const { return (Directory / Name).string(); }
-  fs::path Directory;
-};
+using HostileIoTest = FolderTest;
 
 // Each odd entry of an efivars folder is that entry's error, with its reason, and the
 // good entry is listed all the same, in text and JSON; nothing blocks on the FIFO.

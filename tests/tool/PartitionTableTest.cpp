@@ -62,9 +62,7 @@ class PartitionTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Shell("command -v sfdisk")) GTEST_SKIP() << "sfdisk is not installed (cmake/install-deps.sh installs it)";
-    Folder = fs::temp_directory_path() / ("devpath-disk-" + std::to_string(getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(Folder);
+    Folder = FreshTestFolder();
   }
   void TearDown() override {
     if (!Loop.empty()) Shell("losetup -d " + Loop);

@@ -66,8 +66,7 @@ std::string RunShell(const fs::path& Directory, const std::string& Command) {
 }
 
 TEST(ReadmeExampleTest, EveryExamplePrintsWhatItShows) {
-  const fs::path Directory = fs::temp_directory_path() / ("devpath-readme-" + std::to_string(getpid()));
-  fs::create_directories(Directory);
+  const fs::path Directory = FreshTestFolder();
   const std::vector<Example> Examples = ReadmeExamples();
   size_t Run = 0;
   bool SawStreams = false, SawDamage = false, SawStrict = false;

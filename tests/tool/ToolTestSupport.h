@@ -2,6 +2,9 @@
 // and a runner for the built binary.
 #pragma once
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +57,35 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Data
   std::ofstream File(Path, std::ios::binary | std::ios::trunc);
   File << Data;
 }
+
+// The names in Folder, sorted, so that a test can tell no temporary file was left.
+inline std::vector<std::string> Names(const std::filesystem::path& Folder) {
+  std::vector<std::string> Out;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Out.push_back(Entry.path().filename().string());
+  std::sort(Out.begin(), Out.end());
+  return Out;
+}
+
+// A new, empty folder for the running test, named after its suite, the process and the
+// test, so that tests running at once never share one.
+inline std::filesystem::path FreshTestFolder() {
+  const ::testing::TestInfo* Test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() /
+      ("devpath-" + std::string(Test->test_suite_name()) + "-" + std::to_string(getpid()) + "-" + Test->name());
+  std::filesystem::remove_all(Folder);
+  std::filesystem::create_directories(Folder);
+  return Folder;
+}
+
+// A test with such a folder, removed after it.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Directory = FreshTestFolder(); }
+  void TearDown() override { std::filesystem::remove_all(Directory); }
+  std::string At(const std::string& Name) const { return (Directory / Name).string(); }
+  std::filesystem::path Directory;
+};
 
 struct ToolRun {
   int Status = -1;  // exit status, or -1 when the process did not exit normally
