@@ -172,62 +172,68 @@ TEST(CutMessageTest, LongMessagesAreCutAtACharacterAndSaySo) {
 // Every allocation of a conversion may fail in turn: the result is then an error (or,
 // for a failure that the library absorbs, the same text), never a shorter text, and
 // the pool is left empty.
-class FailingPoolTest : public PoolTest {};
+class FailingPoolTest : public PoolTest {
+ protected:
+  // Runs Convert once whole, then again with each of its allocations (and two past
+  // them) failing in turn, and gives Check the whole result, the result and the
+  // allocation's number. Some allocation must make the result fail, and none may
+  // leave a pool block; a fatal failure in Check ends the test.
+  template <typename Conversion, typename Checks>
+  void FailEachAllocation(const Conversion& Convert, const Checks& Check) {
+    SimBootServicesInstall();
+    const auto Reference = Convert();
+    ASSERT_TRUE(Reference.Ok) << Reference.Error;
+    const size_t Allocations = SimPoolAllocationCount();
+    SimBootServicesInstall();
+    size_t Failures = 0;
+    for (size_t K = 1; K <= Allocations + 2; ++K) {
+      SimPoolFailAllocation(K);
+      const auto Result = Convert();
+      SimPoolFailAllocation(0);
+      if (!Result.Ok) ++Failures;
+      Check(Reference, Result, K);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
+    }
+    EXPECT_GT(Failures, 0u);
+  }
+};
 
 TEST_F(FailingPoolTest, DecodeNeverGivesACutText) {
   const devpath::EncodeResult Encoded =
       devpath::EncodePath(Ucs2("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/\\EFI\\BOOT\\BOOTX64.EFI"));
   ASSERT_TRUE(Encoded.Ok) << Encoded.Error;
   const Bytes& Fixed = Encoded.Path;
-  SimBootServicesInstall();
-  const devpath::DecodeResult Reference = devpath::DecodePath(Fixed, false, true);
-  ASSERT_TRUE(Reference.Ok) << Reference.Error;
-  const size_t Allocations = SimPoolAllocationCount();
-  SimBootServicesInstall();
-  size_t Failures = 0;
-  for (size_t K = 1; K <= Allocations + 2; ++K) {
-    SimPoolFailAllocation(K);
-    const devpath::DecodeResult Result = devpath::DecodePath(Fixed, false, true);
-    SimPoolFailAllocation(0);
-    if (Result.Ok) {
-      EXPECT_EQ(Result.Text, Reference.Text) << "allocation " << K;
-    } else {
-      ++Failures;
-      EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
-      // The nodes before the one that failed, as the whole text has them, then the marker.
-      const std::u16string Marker(devpath::DamageMarker);
-      ASSERT_GE(Result.Text.size(), Marker.size()) << "allocation " << K;
-      EXPECT_EQ(Result.Text.substr(Result.Text.size() - Marker.size()), Marker) << "allocation " << K;
-      const std::u16string Readable = Result.Text.substr(0, Result.Text.size() - Marker.size());
-      EXPECT_EQ(Reference.Text.compare(0, Readable.size(), Readable), 0) << Utf8(Result.Text);
-    }
-    EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
-  }
-  EXPECT_GT(Failures, 0u);
+  FailEachAllocation(
+      [&] { return devpath::DecodePath(Fixed, false, true); },
+      [](const devpath::DecodeResult& Reference, const devpath::DecodeResult& Result, size_t K) {
+        if (Result.Ok) {
+          EXPECT_EQ(Result.Text, Reference.Text) << "allocation " << K;
+        } else {
+          EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
+          // The nodes before the one that failed, as the whole text has them, then the marker.
+          const std::u16string Marker(devpath::DamageMarker);
+          ASSERT_GE(Result.Text.size(), Marker.size()) << "allocation " << K;
+          EXPECT_EQ(Result.Text.substr(Result.Text.size() - Marker.size()), Marker) << "allocation " << K;
+          const std::u16string Readable = Result.Text.substr(0, Result.Text.size() - Marker.size());
+          EXPECT_EQ(Reference.Text.compare(0, Readable.size(), Readable), 0) << Utf8(Result.Text);
+        }
+      });
 }
 
 TEST_F(FailingPoolTest, EncodeNeverGivesOtherBytes) {
   const std::u16string Text =
       Ucs2("PciRoot(0x0)/Pci(0x1F,0x2)/Sata(0x0,0xFFFF,0x0)/HD(1,GPT,0B5D3C2A-1F4E-4D6C-9A8B-7E6F5D4C3B2A,0x800,"
            "0x100000)/\\EFI\\BOOT\\BOOTX64.EFI,Uri(http://a/b)/IPv6(::1)");
-  const devpath::EncodeResult Reference = devpath::EncodePath(Text);
-  ASSERT_TRUE(Reference.Ok) << Reference.Error;
-  const size_t Allocations = SimPoolAllocationCount();
-  SimBootServicesInstall();
-  size_t Failures = 0;
-  for (size_t K = 1; K <= Allocations + 2; ++K) {
-    SimPoolFailAllocation(K);
-    const devpath::EncodeResult Result = devpath::EncodePath(Text);
-    SimPoolFailAllocation(0);
-    if (Result.Ok) {
-      EXPECT_EQ(devpath::HexOf(Result.Path), devpath::HexOf(Reference.Path)) << "allocation " << K;
-    } else {
-      ++Failures;
-      EXPECT_NE(Result.Error.find("ran out of pool memory"), std::string::npos) << K << ": " << Result.Error;
-    }
-    EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
-  }
-  EXPECT_GT(Failures, 0u);
+  FailEachAllocation([&] { return devpath::EncodePath(Text); },
+                     [](const devpath::EncodeResult& Reference, const devpath::EncodeResult& Result, size_t K) {
+                       if (Result.Ok) {
+                         EXPECT_EQ(devpath::HexOf(Result.Path), devpath::HexOf(Reference.Path)) << "allocation " << K;
+                       } else {
+                         EXPECT_NE(Result.Error.find("ran out of pool memory"), std::string::npos)
+                             << K << ": " << Result.Error;
+                       }
+                     });
 }
 
 // A load option (boot list, show, set and the change reports read it so) whose path
@@ -241,39 +247,29 @@ TEST_F(FailingPoolTest, LoadOptionNeverGivesACutText) {
                                        Ucs2("Uri(http://a/b)")},
                                       {}, true, Option, Error))
       << Error;
-  SimBootServicesInstall();
-  const devpath::DecodedLoadOption Reference = devpath::DecodeLoadOption(Option, false, true);
-  ASSERT_TRUE(Reference.Ok) << Reference.Error;
-  const size_t Allocations = SimPoolAllocationCount();
-  SimBootServicesInstall();
-  size_t Failures = 0;
-  for (size_t K = 1; K <= Allocations + 2; ++K) {
-    SimPoolFailAllocation(K);
-    const devpath::DecodedLoadOption Result = devpath::DecodeLoadOption(Option, false, true);
-    SimPoolFailAllocation(0);
-    if (Result.Ok) {
-      EXPECT_EQ(Result.PathTexts, Reference.PathTexts) << "allocation " << K;
-    } else {
-      ++Failures;
-      EXPECT_TRUE(Result.Damaged) << "allocation " << K;
-      EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
-      // The path the message names ends with the marker; the others read as they do.
-      ASSERT_EQ(Result.PathTexts.size(), Reference.PathTexts.size()) << "allocation " << K;
-      const size_t Named = Result.Error.rfind("device path 1: ", 0) == 0 ? 0 : 1;
-      const std::u16string Marker(devpath::DamageMarker);
-      for (size_t Index = 0; Index < Result.PathTexts.size(); ++Index) {
-        const std::u16string& Text = Result.PathTexts[Index];
-        if (Index == Named) {
-          EXPECT_TRUE(Text.size() >= Marker.size() && Text.substr(Text.size() - Marker.size()) == Marker)
-              << "allocation " << K << ": " << Utf8(Text);
+  FailEachAllocation(
+      [&] { return devpath::DecodeLoadOption(Option, false, true); },
+      [](const devpath::DecodedLoadOption& Reference, const devpath::DecodedLoadOption& Result, size_t K) {
+        if (Result.Ok) {
+          EXPECT_EQ(Result.PathTexts, Reference.PathTexts) << "allocation " << K;
         } else {
-          EXPECT_EQ(Text, Reference.PathTexts[Index]) << "allocation " << K;
+          EXPECT_TRUE(Result.Damaged) << "allocation " << K;
+          EXPECT_NE(Result.Error.find("the formatter ran out of pool memory"), std::string::npos) << Result.Error;
+          // The path the message names ends with the marker; the others read as they do.
+          ASSERT_EQ(Result.PathTexts.size(), Reference.PathTexts.size()) << "allocation " << K;
+          const size_t Named = Result.Error.rfind("device path 1: ", 0) == 0 ? 0 : 1;
+          const std::u16string Marker(devpath::DamageMarker);
+          for (size_t Index = 0; Index < Result.PathTexts.size(); ++Index) {
+            const std::u16string& Text = Result.PathTexts[Index];
+            if (Index == Named) {
+              EXPECT_TRUE(Text.size() >= Marker.size() && Text.substr(Text.size() - Marker.size()) == Marker)
+                  << "allocation " << K << ": " << Utf8(Text);
+            } else {
+              EXPECT_EQ(Text, Reference.PathTexts[Index]) << "allocation " << K;
+            }
+          }
         }
-      }
-    }
-    EXPECT_EQ(SimPoolLiveBlocks(), 0u) << "allocation " << K;
-  }
-  EXPECT_GT(Failures, 0u);
+      });
 }
 
 TEST_F(FailingPoolTest, BatchFormatNeverGivesACutText) {
