@@ -46,6 +46,17 @@ bool BootList::AllRead() const {
 
 namespace {
 
+// A whole variable file, which holds at least its attributes word; false with a message.
+bool ReadVariableFile(const std::string& File, Bytes& Data, std::string& Error) {
+  if (!ReadFileBytes(File, Data, Error)) return false;
+  if (Data.size() < AttributesSize) {
+    Error =
+        "the variable file holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
+    return false;
+  }
+  return true;
+}
+
 // A variable of 16-bit numbers after its attributes word.
 void ReadNumbers(const std::string& Variable, const std::vector<std::string>& Files, bool One, BootNumbers& Out) {
   if (Files.empty()) return;
@@ -56,12 +67,7 @@ void ReadNumbers(const std::string& Variable, const std::vector<std::string>& Fi
   }
   const std::string& File = Files[0];
   Bytes Data;
-  if (!ReadFileBytes(File, Data, Out.Error)) return;
-  if (Data.size() < AttributesSize) {
-    Out.Error =
-        "the variable file holds " + Counted(Data.size(), "byte", "bytes") + ", fewer than its 4-byte attributes word";
-    return;
-  }
+  if (!ReadVariableFile(File, Data, Out.Error)) return;
   const size_t Size = Data.size() - AttributesSize;
   if (One ? Size != 2 : Size % 2 != 0) {
     Out.Error = "holds " + Counted(Size, "byte", "bytes") + ", " + (One ? "not 2" : "an odd count") +
@@ -89,12 +95,7 @@ void ReadEntries(const std::string& Prefix, const std::string& OrderName, const 
     Bytes Data;
     if (Found->second.size() > 1) {
       Entry.Decoded.Error = SpelledTwice(Name, Found->second);
-    } else if (!ReadFileBytes(Found->second[0], Data, Entry.Decoded.Error)) {
-      // the message says why
-    } else if (Data.size() < AttributesSize) {
-      Entry.Decoded.Error = "the variable file holds " + Counted(Data.size(), "byte", "bytes") +
-                            ", fewer than its 4-byte attributes word";
-    } else {
+    } else if (ReadVariableFile(Found->second[0], Data, Entry.Decoded.Error)) {
       Entry.VariableAttributes = Read32(Data.data());
       Entry.Decoded =
           DecodeLoadOption(Data.data() + AttributesSize, Data.size() - AttributesSize, DisplayOnly, AllowShortcuts);
