@@ -120,8 +120,8 @@ int FakeUnlink(const char* Path) {
   return ::unlink(Path);
 }
 
-constexpr devpath::StoreSystem FakeSystem = {FakeOpen, ::read,       FakeWrite,    ::fsync,    FakeClose,
-                                             FakeType, FakeGetFlags, FakeSetFlags, FakeRename, FakeUnlink};
+constexpr devpath::StoreSystem FakeSystem = {FakeOpen,     FakeWrite,    ::fsync,    FakeClose, FakeType,
+                                             FakeGetFlags, FakeSetFlags, FakeRename, FakeUnlink};
 
 struct Result {
   int Status;

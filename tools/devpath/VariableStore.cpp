@@ -28,8 +28,8 @@ int HostFileSystemType(const char* Path, long* Type) {
 int HostGetFlags(int File, int* Flags) { return ::ioctl(File, FS_IOC_GETFLAGS, Flags); }
 int HostSetFlags(int File, int Flags) { return ::ioctl(File, FS_IOC_SETFLAGS, &Flags); }
 
-constexpr StoreSystem Host = {HostOpen,           ::read,       ::write,      ::fsync,  ::close,
-                              HostFileSystemType, HostGetFlags, HostSetFlags, ::rename, ::unlink};
+constexpr StoreSystem Host = {HostOpen,     ::write,      ::fsync,  ::close,  HostFileSystemType,
+                              HostGetFlags, HostSetFlags, ::rename, ::unlink};
 
 std::string Reason() { return std::strerror(errno); }
 

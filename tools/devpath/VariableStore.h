@@ -55,11 +55,11 @@ bool ReadFileBytes(const std::string& Path, Bytes& Out, std::string& Error);
 // Replaces Path by Data as ReplaceFile does, refusing a target on efivarfs. Fails with a message.
 bool WriteLoadOptionFile(const std::string& Path, const Bytes& Data, std::string& Error);
 
-// The system calls the store makes, in a table so that tests can stand in for efivarfs
-// (its magic number, the immutable flag, a write that fails).
+// The system calls the store makes to change variables (reads go through ReadFile), in
+// a table so that tests can stand in for efivarfs (its magic number, the immutable flag,
+// a write that fails).
 struct StoreSystem {
   int (*Open)(const char* Path, int Flags, mode_t Mode);
-  ssize_t (*Read)(int File, void* Buffer, size_t Size);
   ssize_t (*Write)(int File, const void* Data, size_t Size);
   int (*Sync)(int File);
   int (*Close)(int File);
