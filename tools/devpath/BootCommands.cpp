@@ -791,13 +791,18 @@ struct Cli {
         Out << "nothing to change\n";
         return Written();
       }
+      // Flags per number, so that an order of half a million numbers (a 1 MiB variable)
+      // is neither searched nor has an entry read again for each number.
+      std::vector<bool> Kept(0x10000, false), Checked(0x10000, false), Missing(0x10000, false);
       for (const uint16_t Number : NumbersOf(Order)) {
-        bool Found = true;
-        if (Parsed.Has("--remove-missing") && !Exists(Context, OptionName(Kind, Number), Status, Found)) return Status;
-        if (!Found) continue;
-        if (Parsed.Has("--remove-duplicates") && std::find(Numbers.begin(), Numbers.end(), Number) != Numbers.end()) {
-          continue;
+        if (Parsed.Has("--remove-missing") && !Checked[Number]) {
+          bool Found = false;
+          if (!Exists(Context, OptionName(Kind, Number), Status, Found)) return Status;
+          Checked[Number] = true;
+          Missing[Number] = !Found;
         }
+        if (Missing[Number] || (Parsed.Has("--remove-duplicates") && Kept[Number])) continue;
+        Kept[Number] = true;
         Numbers.push_back(Number);
       }
     } else if (!Parsed.Has("--force")) {
