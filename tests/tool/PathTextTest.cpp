@@ -80,6 +80,15 @@ TEST_F(PathTextTest, EncodeRejectsBadTextWithItsPosition) {
       {"HardwarePath(0x9,)x", "unexpected text after ')' at column 19"},
       {"HardwarePath(0x9,)(1)", "unexpected text after ')' at column 19"},
       {"A/(1)", "node without a keyword at column 3"},
+      // An end-of-path node written as a node, of either end type, with or without data:
+      // its bytes would end the path before the nodes after it.
+      {"Path(0x7f,0xff)", "the node at column 1 is an end-of-path node (sub-type 0xFF), which a path text does not "
+                          "write: encode ends the path itself"},
+      {"A/Path(0xFF,0xFF,01)/B", "the node at column 3 is an end-of-path node (sub-type 0xFF), which a path text "
+                                 "does not write: encode ends the path itself"},
+      {"Pci(0,0)/Path(0x050000000200000001,0x1000000000000000020000,0111)",
+       "the node at column 10 is an end-of-path node (sub-type 0xFF), which a path text does not write: encode ends "
+       "the path itself"},
       // The generic parser refuses data that the 16-bit Length cannot hold.
       {"A/Path(1,1," + std::string(2 * 65532, '0') + ")",
        "the \"Path\" parser built no node from its parameters at column 3"},

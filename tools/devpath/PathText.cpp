@@ -166,6 +166,16 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
     Error = "the " + Quoted(TableKeyword) + " parser built no node from its parameters at " + ColumnText(Text, Index);
     return false;
   }
+  // An end-of-path node (Path(0x7F,0xFF), or 0xFF, the early type) inside the bytes would
+  // end the path there: the nodes after it, and the end node appended below, would be
+  // data after the end, and such bytes do not decode.
+  if ((Node->Type == END_DEVICE_PATH_TYPE || Node->Type == LegacyEndType) &&
+      Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
+    PoolFree(Node);
+    Error = "the node at " + ColumnText(Text, Index) +
+            " is an end-of-path node (sub-type 0xFF), which a path text does not write: encode ends the path itself";
+    return false;
+  }
   const auto SameNode = [&](std::u16string_view Params) {
     std::u16string Other(Params);
     EFI_DEVICE_PATH_PROTOCOL* Again = Parser(Other.data());
