@@ -21,6 +21,12 @@ constexpr uint8_t EndInstanceNode[] = {END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE
 constexpr uint8_t EndNode[] = {END_DEVICE_PATH_TYPE, END_ENTIRE_DEVICE_PATH_SUBTYPE, 4, 0};
 constexpr uint8_t LegacyEndType = 0xFF;  // the end node's type before 0x7F took its place
 
+// Whether decode takes Node for the end of the whole path, under either end type.
+bool EndsThePath(const EFI_DEVICE_PATH_PROTOCOL* Node) {
+  return (Node->Type == END_DEVICE_PATH_TYPE || Node->Type == LegacyEndType) &&
+         Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE;
+}
+
 // Keywords the tool reads besides the library's table, as other tools write them.
 struct KeywordAlias {
   std::u16string_view Alias;
@@ -169,8 +175,7 @@ bool AppendKeywordNode(Bytes& Out, std::u16string_view Keyword, std::u16string_v
   // An end-of-path node (Path(0x7F,0xFF), or 0xFF, the early type) inside the bytes would
   // end the path there: the nodes after it, and the end node appended below, would be
   // data after the end, and such bytes do not decode.
-  if ((Node->Type == END_DEVICE_PATH_TYPE || Node->Type == LegacyEndType) &&
-      Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
+  if (EndsThePath(Node)) {
     PoolFree(Node);
     Error = "the node at " + ColumnText(Text, Index) +
             " is an end-of-path node (sub-type 0xFF), which a path text does not write: encode ends the path itself";
@@ -410,7 +415,7 @@ DecodeResult DecodePath(const uint8_t* Data, size_t Size, bool DisplayOnly, bool
           Where + ": type 0xFF is the end node of early EFI, read as type 0x7F (" +
           (Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE ? "end of the path" : "end of an instance") + ")");
     }
-    if (EndType && Node->SubType == END_ENTIRE_DEVICE_PATH_SUBTYPE) {
+    if (EndsThePath(Node)) {
       if (Length != HeaderLength) {
         return Damaged(Where + ": the end node has Length " + std::to_string(Length) + ", not 4");
       }
