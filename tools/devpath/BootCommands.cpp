@@ -768,13 +768,13 @@ struct Cli {
     std::vector<uint16_t> Numbers;
     if (!Tidy) {
       std::string_view Rest = Parsed.Positional[0];
+      std::vector<bool> Given(0x10000, false);  // flags, as the tidying below keeps them
       while (true) {
         const size_t Comma = Rest.find(',');
         const std::optional<uint16_t> Number = ParseNumber(Rest.substr(0, Comma));
         if (!Number) return Usage("order", "not a list of numbers of 1 to 4 hex digits: " + Parsed.Positional[0]);
-        if (std::find(Numbers.begin(), Numbers.end(), *Number) != Numbers.end()) {
-          return Usage("order", BootNumberText(*Number) + " is given twice");
-        }
+        if (Given[*Number]) return Usage("order", BootNumberText(*Number) + " is given twice");
+        Given[*Number] = true;
         Numbers.push_back(*Number);
         if (Comma == std::string_view::npos) break;
         Rest.remove_prefix(Comma + 1);
