@@ -17,6 +17,17 @@ struct StreamRow {
   int Status;
 };
 
+// Runs the tool on each row and compares its status, output and messages.
+template <size_t Count>
+void ExpectRuns(const StreamRow (&Rows)[Count]) {
+  for (const StreamRow& Row : Rows) {
+    const ToolRun Run = RunTool(Row.Args, Row.Input);
+    EXPECT_EQ(Run.Status, Row.Status) << Row.Label;
+    EXPECT_EQ(Run.Out, Row.Out) << Row.Label;
+    EXPECT_EQ(Run.Err, Row.Err) << Row.Label;
+  }
+}
+
 constexpr char PciHex[] = "02010c00d041030a0000000001010600021f7fff0400";
 
 TEST(StreamTest, EachLineIsOnePath) {
@@ -93,12 +104,7 @@ TEST(StreamTest, EachLineIsOnePath) {
        "of the path)\n",
        0},
   };
-  for (const StreamRow& Row : Rows) {
-    const ToolRun Run = RunTool(Row.Args, Row.Input);
-    EXPECT_EQ(Run.Status, Row.Status) << Row.Label;
-    EXPECT_EQ(Run.Out, Row.Out) << Row.Label;
-    EXPECT_EQ(Run.Err, Row.Err) << Row.Label;
-  }
+  ExpectRuns(Rows);
 }
 
 // A caller that waits for each answer gets it before it writes the next line.
@@ -151,12 +157,7 @@ TEST(StreamTest, DamagedAndLegacyPathsThroughTheBinary) {
        "binary form\n",
        1},
   };
-  for (const StreamRow& Row : Rows) {
-    const ToolRun Run = RunTool(Row.Args, Row.Input);
-    EXPECT_EQ(Run.Status, Row.Status) << Row.Label;
-    EXPECT_EQ(Run.Out, Row.Out) << Row.Label;
-    EXPECT_EQ(Run.Err, Row.Err) << Row.Label;
-  }
+  ExpectRuns(Rows);
 }
 
 // With --output, standard input is the one path of the one file.
