@@ -7,10 +7,11 @@ set -euo pipefail
 # lintian checks the package; fakeroot lets the package test install it into its own
 # root without being root; libfmt-dev, valgrind and python3: the benchmarks and their
 # instruction-count script (python3 also runs tests/fuzz/make-seeds.py); fdisk: sfdisk
-# makes the partitioned disk images of the boot tool tests.
+# makes the partitioned disk images of the boot tool tests, and mount's losetup gives
+# them a disk of 4096-byte sectors.
 packages=(cmake ninja-build clang lld g++ libgtest-dev libbenchmark-dev libclang-rt-14-dev
           libfmt-dev valgrind python3 qemu-system-x86 u-boot-qemu mtools dosfstools dpkg-dev file groff-base
-          lintian fakeroot fdisk)
+          lintian fakeroot fdisk mount)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
